@@ -181,10 +181,12 @@ void resultBytes(sqlite3_context* context, const void* bytes, std::size_t size) 
     sqlite3_result_blob64(context, bytes, size, SQLITE_TRANSIENT);
 }
 
-// (piece, snapshotCodePage, applicationCodePage, byteOrderMarker). A null
-// argument gives null; arguments that do not describe a conversion (equal
-// code pages, a marker other than 0 or -1, a code page that is no number)
-// and a damaged run give the piece unchanged.
+// (piece, snapshotCodePage, applicationCodePage, byteOrderMarker), where the
+// piece is the run of string records plus one byte. The result replaces the
+// run: the records re-encoded, without the extra byte. A null argument gives
+// null; arguments that do not describe a conversion (equal code pages, a
+// marker other than 0 or -1, a code page that is no number) and a damaged
+// run give the run unchanged.
 void convertPiece(sqlite3_context* context, int argc, sqlite3_value** argv) {
     try {
         if (argc != 4) {
@@ -205,6 +207,9 @@ void convertPiece(sqlite3_context* context, int argc, sqlite3_value** argv) {
         }
         const std::uint8_t* piece = static_cast<const std::uint8_t*>(blob);
         std::size_t size = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+        // The piece ends with one byte of whatever follows the string records;
+        // the result replaces the records alone, so that byte is left out.
+        if (size > 0) --size;
 
         unsigned int fromCp = 0;
         unsigned int toCp = 0;
