@@ -1,0 +1,258 @@
+// Operators of a plan: the base class of every operator, its cost record and
+// its property record, and the pieces the operators' flat records are made
+// of.
+//
+// Operator record:
+//   U32 total - 4 | node part | cost sub-record | property sub-record |
+//   input-arguments sub-record (absent for IXAND, UNION, XANDOR) | 4 zero bytes
+#pragma once
+
+#include <cstdint>
+
+#include "flat/QLData.h"
+#include "graph/QLxNode.h"
+#include "model/QLSequence.h"
+#include "platform/DString.h"
+
+// ---- Cost ------------------------------------------------------------------
+
+// The seven values of an operator's cost record (s1 to s7 in stream order),
+// two extra values and two values of a DJ properties record.
+class Operator_Cost {
+public:
+    Operator_Cost();
+    Operator_Cost(float s1, float s2, float s3, float s4, float s5, float s6, float s7);
+    ~Operator_Cost();
+    Operator_Cost(const Operator_Cost&) = delete;
+    Operator_Cost& operator=(const Operator_Cost&) = delete;
+
+    // Default stream formatting (six significant digits).
+    const DString& getTotalCost();
+    const DString& getCPUCost();
+    const DString& getIOCost();
+
+    // A new row with cell 1 set to text; the caller owns it.
+    DetailsRow* buildDetailsRow(DString& text);
+
+    // The two values of the extra cost record.
+    void setExtraCosts(float first, float second);
+    // The six values of a DJ properties record, in stream order: keeps the
+    // third and the sixth.
+    void setDJCost(double v1, double v2, double v3, double v4, double v5, double v6);
+
+    float getTotalCostValue() const { return totalCost; }
+    float getCPUCostValue() const { return cpuCost; }
+    float getIOCostValue() const { return ioCost; }
+    float getValue4() const { return value4; }
+    float getValue5() const { return value5; }
+    float getValue6() const { return value6; }
+    float getValue7() const { return value7; }
+    float getExtra1() const { return extra1; }
+    float getExtra2() const { return extra2; }
+    double getDJCost1() const { return djCost1; }
+    double getDJCost2() const { return djCost2; }
+
+    // Sub-record: U32 flatLength - 4, then eleven numbers as "%.10f" text:
+    // total, cpu, io, value4, extra1, extra2, value5, value6, value7,
+    // djCost1, djCost2. getFlatDetailsLen() must run first.
+    int getFlatDetailsLen();
+    void addFlatDetails(QLData& target, int& position) const;
+    int getFlatLength() const { return flatLength; }
+
+private:
+    float totalCost;
+    float value4;
+    float ioCost;
+    float cpuCost;
+    float value5;
+    float value7;
+    float value6;
+    float extra1 = 0;
+    float extra2 = 0;
+    double djCost1 = 0;
+    double djCost2 = 0;
+    QLSequence detailRows;  // never filled
+    DString text;           // scratch of the text accessors
+    int flatLength = 0;
+};
+
+// ---- Properties ------------------------------------------------------------
+
+// Owns its cost record and its eight sequence objects (cells only, never the
+// payloads). Null sequences are written as empty lists.
+class Operator_Property {
+public:
+    Operator_Property(Operator_Cost* cost, int int1, int int2, int int3, int int4,
+                      double cardinality, float float1, float float2, TableNameSeq* tableNames,
+                      ColNameSeq* columnNames, PredicateSeq* predicates,
+                      OrderColSeq* orderColumns, KeyPropSeq* keyProperties,
+                      DependencySeq* dependencies, ColNameSeq* columnNames2,
+                      BufferPoolUsedSeq* bufferPoolsUsed, int int5, short short1, int numNodes,
+                      DString nodesList);
+    ~Operator_Property();
+    Operator_Property(const Operator_Property&) = delete;
+    Operator_Property& operator=(const Operator_Property&) = delete;
+
+    Operator_Cost* getCost() const { return cost; }
+    // Default stream formatting (six significant digits).
+    const DString& getCardinality();
+    double getCardinalityValue() const { return cardinality; }
+    int getNumNodes() const { return numNodes; }
+    const DString& getNodesList() const { return nodesList; }
+
+    TableNameSeq* getTableNames() const { return tableNames; }
+    ColNameSeq* getColumnNames() const { return columnNames; }
+    PredicateSeq* getPredicates() const { return predicates; }
+    OrderColSeq* getOrderColumns() const { return orderColumns; }
+    KeyPropSeq* getKeyProperties() const { return keyProperties; }
+    DependencySeq* getDependencies() const { return dependencies; }
+    ColNameSeq* getColumnNames2() const { return columnNames2; }
+    BufferPoolUsedSeq* getBufferPoolsUsed() const { return bufferPoolsUsed; }
+
+    // Sub-record: U32 flatLength - 4; cardinality, float2, float1 as numbers;
+    // int1..int4 and short1 as U32; then the table names, column names,
+    // order columns, predicates, second column names, dependencies, key
+    // properties and buffer pools used, each a count and its entries.
+    // getFlatDetailsLen() must run first.
+    int getFlatDetailsLen();
+    void addFlatDetails(QLData& target, int& position) const;
+    int getFlatLength() const { return flatLength; }
+
+private:
+    Operator_Cost* cost;
+    int int1;
+    int int2;
+    int int3;
+    int int4;
+    double cardinality;
+    float float1;
+    float float2;
+    TableNameSeq* tableNames;
+    ColNameSeq* columnNames;
+    PredicateSeq* predicates;
+    OrderColSeq* orderColumns;
+    KeyPropSeq* keyProperties;
+    DependencySeq* dependencies;
+    ColNameSeq* columnNames2;
+    BufferPoolUsedSeq* bufferPoolsUsed;
+    int int5;  // kept, not written
+    short short1;
+    int numNodes;
+    DString nodesList;
+    DString cardinalityText;
+    int flatLength = 0;
+};
+
+// ---- Operator --------------------------------------------------------------
+
+class Operator : public QLxNode {
+public:
+    // Owns property (and through it cost, which must be property's cost).
+    Operator(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+             DString name);
+    ~Operator() override;
+
+    int createFlatDetails() override;
+    const DString& getName() const override { return name; }
+    unsigned int getPopupId() override { return popupId; }
+    bool canShowDetails() override { return true; }
+    bool canShowStatistics() override { return false; }
+
+    // Size of the input-arguments sub-record (its length field included),
+    // stored in inputArgsLength; 0 for operators without one.
+    virtual int getInputArgsLen();
+    // Writes inputArgsLength - 4 and the arguments; nothing when there are none.
+    virtual void addInputArgs(QLData& target, int& position);
+
+    int getInputArgsLength() const { return inputArgsLength; }
+    Operator_Property* getProperty() const { return property; }
+    Operator_Cost* getCost() const { return cost; }
+
+    // Texts of the cost and property records; empty without them.
+    const DString& getCardinality();
+    const DString& getCPUCost();
+    const DString& getIOCost();
+    const DString& getTotalCost();
+    int getNumNodes() const;
+    const DString& getNodesList() const;
+
+protected:
+    // Stores size (clamped) as inputArgsLength and returns it.
+    int storeInputArgsLen(std::int64_t size);
+    // Writes inputArgsLength - 4, the input-arguments sub-record's first field.
+    void addInputArgsLength(QLData& target, int& position) const;
+
+    int inputArgsLength = 0;
+
+private:
+    DString name;
+    Operator_Property* property;
+    Operator_Cost* cost;
+    unsigned int popupId = 0;
+    DString emptyText;
+};
+
+// ---- Pieces of flat records -------------------------------------------------
+
+// Sizes and writers of the fields that operator records are made of. Sizes
+// follow QLData's rules; a null sequence is an empty list. Lists are walked
+// from head to tail, never past the sequence's own tail or count (a copy
+// that shares cells sees only its own), and cells without payload are left
+// out of both the count and the entries.
+namespace qlflat {
+
+// Calls visit(payload) for each cell of seq that holds a payload: from its
+// head, at most count cells, never past its tail.
+template <class Visit>
+void forEachPayload(const QLSequence& seq, Visit visit) {
+    std::int64_t seen = 0;
+    for (const QLElement* cell = seq.head; cell != nullptr && seen < seq.count; ++seen) {
+        if (cell->payload != nullptr) visit(cell->payload);
+        if (cell == seq.tail) break;
+        cell = cell->next;
+    }
+}
+
+// value with default stream formatting (six significant digits), whatever
+// the process locale.
+DString formatDefault(double value);
+
+// 4 + 2n for the "%.10f" text of value.
+int numberFieldLen(double value);
+
+// A 32-bit field widened by its own signedness.
+inline void addU32(QLData& target, int& position, unsigned int value) {
+    target.addData(value, position);
+}
+inline void addI32(QLData& target, int& position, int value) { target.addData(value, position); }
+inline void addI64(QLData& target, int& position, long value) { target.addData(value, position); }
+
+// NAMES: a count and one text per name.
+std::int64_t namesLen(const ColNameSeq* names);
+std::int64_t namesLen(const TableNameSeq* names);
+void addNames(QLData& target, int& position, const ColNameSeq* names);
+void addNames(QLData& target, int& position, const TableNameSeq* names);
+
+// LIST: a count and one sub-record per entry. listLen() runs every entry's
+// size pass; addList() must follow it.
+std::int64_t listLen(PredicateSeq* list);
+std::int64_t listLen(StartStopPredSeq* list);
+std::int64_t listLen(OrderColSeq* list);
+std::int64_t listLen(KeyColSeq* list);
+std::int64_t listLen(KeyPropSeq* list);
+std::int64_t listLen(DependencySeq* list);
+std::int64_t listLen(BufferPoolUsedSeq* list);
+void addList(QLData& target, int& position, PredicateSeq* list);
+void addList(QLData& target, int& position, StartStopPredSeq* list);
+void addList(QLData& target, int& position, OrderColSeq* list);
+void addList(QLData& target, int& position, KeyColSeq* list);
+void addList(QLData& target, int& position, KeyPropSeq* list);
+void addList(QLData& target, int& position, DependencySeq* list);
+void addList(QLData& target, int& position, BufferPoolUsedSeq* list);
+
+// A size clamped to what a record can hold (int); anything larger makes the
+// record too large to be built.
+int clampLen(std::int64_t size);
+inline constexpr std::int64_t kMaxRecordBytes = 0x7FFFFFF0;
+
+}  // namespace qlflat

@@ -1,0 +1,184 @@
+// Small descriptive records that operators list in their sequences:
+// predicates, start/stop key predicates, ordering columns, key columns, key
+// properties, dependencies and buffer-pool usage.
+//
+// Each is written as a sub-record of its operator's flat record:
+// getFlatDetailsLen() computes and stores the full size (4-byte length field
+// included), then addFlatDetails() writes size - 4 followed by the fields.
+//
+// Text ownership differs per record and is stated at each constructor.
+#pragma once
+
+#include "flat/QLData.h"
+#include "platform/DString.h"
+
+// A predicate of an operator. Keeps a copy of its text.
+class Predicate {
+public:
+    Predicate(int number, double selectivity, const DString& text, int flatLength = 0);
+    Predicate(const Predicate&) = delete;
+    Predicate& operator=(const Predicate&) = delete;
+    ~Predicate() = default;
+
+    int getPredNumber() const { return number; }
+    double getSelectivity() const { return selectivity; }
+    // The selectivity in scientific notation, six digits after the point.
+    DString getPredSelect() const;
+    const DString& getPredText() const { return text; }
+    int getFlatLength() const { return flatLength; }
+
+    int getFlatDetailsLen();
+    void addFlatDetails(QLData& target, int& position) const;
+
+private:
+    int number;
+    double selectivity;
+    DString text;
+    int flatLength;
+};
+
+// A start or stop key predicate of an index scan. Takes ownership of the four
+// texts (allocated with new; null is written as the empty text).
+class StartStopPred {
+public:
+    StartStopPred(int number, DString* text1, int value2, double selectivity, DString* text2,
+                  DString* text3, DString* text4, int flatLength = 0);
+    StartStopPred(const StartStopPred&) = delete;
+    StartStopPred& operator=(const StartStopPred&) = delete;
+    ~StartStopPred();
+
+    int getPredNumber() const { return number; }
+    const DString* getText1() const { return text1; }
+    int getValue2() const { return value2; }
+    double getSelectivity() const { return selectivity; }
+    DString getPredSelect() const;
+    const DString* getText2() const { return text2; }
+    const DString* getText3() const { return text3; }
+    const DString* getText4() const { return text4; }
+    int getFlatLength() const { return flatLength; }
+
+    int getFlatDetailsLen();
+    void addFlatDetails(QLData& target, int& position) const;
+
+private:
+    int number;
+    DString* text1;
+    int value2;
+    double selectivity;
+    DString* text2;
+    DString* text3;
+    DString* text4;
+    int flatLength;
+};
+
+// An ordering column. Keeps its own copy of the name (null: empty). The
+// direction byte 'A' gives "Asc", 'D' "Desc", anything else "None".
+class OrderCol {
+public:
+    OrderCol(int number, const DString* name, unsigned char direction);
+    OrderCol(const OrderCol&) = delete;
+    OrderCol& operator=(const OrderCol&) = delete;
+    ~OrderCol();
+
+    int getColumnNumber() const { return number; }
+    const DString& getName() const { return *name; }
+    const DString& getDirection() const { return direction; }
+    int getFlatLength() const { return flatLength; }
+
+    int getFlatDetailsLen();
+    void addFlatDetails(QLData& target, int& position) const;
+
+private:
+    int number;
+    DString* name;
+    DString direction;
+    int flatLength = 0;
+};
+
+// A key column of a grouping or unique operator. Takes ownership of the name
+// (allocated with new; null is written as the empty text).
+class KeyCol {
+public:
+    KeyCol(int number, DString* name, int flatLength = 0);
+    KeyCol(const KeyCol&) = delete;
+    KeyCol& operator=(const KeyCol&) = delete;
+    ~KeyCol();
+
+    int getNumber() const { return number; }
+    const DString* getName() const { return name; }
+    int getFlatLength() const { return flatLength; }
+
+    int getFlatDetailsLen();
+    void addFlatDetails(QLData& target, int& position) const;
+
+private:
+    int number;
+    DString* name;
+    int flatLength;
+};
+
+// A key property. Keeps a copy of the column name.
+class KeyProp {
+public:
+    KeyProp(int colNumber, const DString& colName, unsigned int keyColNum);
+    KeyProp(const KeyProp& other) = default;
+    KeyProp& operator=(const KeyProp&) = delete;
+    ~KeyProp() = default;
+
+    unsigned int getKeyColNum() const { return keyColNum; }
+    int getColNumber() const { return colNumber; }
+    const DString& getColName() const { return colName; }
+    int getFlatLength() const { return flatLength; }
+
+    int getFlatDetailsLen();
+    void addFlatDetails(QLData& target, int& position) const;
+
+private:
+    unsigned int keyColNum;
+    int colNumber;
+    DString colName;
+    int flatLength = 0;
+};
+
+// A dependency (a pair of names). Takes ownership of both texts (allocated
+// with new); a null or empty text is written as a length of 0.
+class Dependency {
+public:
+    Dependency(DString* text1, DString* text2, int flatLength = 0);
+    Dependency(const Dependency&) = delete;
+    Dependency& operator=(const Dependency&) = delete;
+    ~Dependency();
+
+    const DString* getText1() const { return text1; }
+    const DString* getText2() const { return text2; }
+    int getFlatLength() const { return flatLength; }
+
+    int getFlatDetailsLen();
+    void addFlatDetails(QLData& target, int& position) const;
+
+private:
+    DString* text1;
+    DString* text2;
+    int flatLength;
+};
+
+// Buffer-pool usage of an operator: two integers.
+class BufferPoolUsed {
+public:
+    BufferPoolUsed(int value1, int value2) : value1(value1), value2(value2) {}
+    BufferPoolUsed(const BufferPoolUsed& other) = default;
+    BufferPoolUsed& operator=(const BufferPoolUsed&) = delete;
+    ~BufferPoolUsed() = default;
+
+    int getValue1() const { return value1; }
+    int getValue2() const { return value2; }
+    int getFlatLength() const { return flatLength; }
+
+    int getFlatDetailsLen();
+    void addFlatDetails(QLData& target, int& position) const;
+
+private:
+    int value1;
+    int value2;
+    int flatLength = 0;
+};

@@ -1,0 +1,693 @@
+// Operator classes and their flat records: type names, the framing of an
+// operator record (node part, cost, property, input arguments, four zero
+// bytes), the cost and property sub-records, and the input arguments of
+// every class in their documented order and widths.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/OperatorRecords.h"
+#include "model/Operators.h"
+#include "model/PlanOwner.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class Utf8CodePage : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
+
+// ---- Reading records back -----------------------------------------------------
+
+// Decodes a record from its bytes: little-endian integers, texts as a length
+// 2n and n UCS-2 units (most significant byte first; ASCII expected). A read
+// past the end sets overrun() and yields zeros.
+class Reader {
+public:
+    Reader(const char* data, int size, int position = 0)
+        : data_(reinterpret_cast<const unsigned char*>(data)), size_(size), pos_(position) {}
+
+    std::uint32_t u32() {
+        if (!take(4)) return 0;
+        const unsigned char* p = data_ + pos_ - 4;
+        return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    }
+    std::int64_t i64() {
+        if (!take(8)) return 0;
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | data_[pos_ - 8 + i];
+        return static_cast<std::int64_t>(v);
+    }
+    unsigned char byte() { return take(1) ? data_[pos_ - 1] : 0; }
+    std::string text() {
+        std::uint32_t len = u32();
+        if (len % 2 != 0 || !take(static_cast<int>(len))) {
+            overrun_ = true;
+            return {};
+        }
+        std::string out;
+        for (std::uint32_t i = 0; i < len; i += 2) {
+            unsigned char high = data_[pos_ - len + i];
+            unsigned char low = data_[pos_ - len + i + 1];
+            out.push_back(high == 0 ? static_cast<char>(low) : '?');
+        }
+        return out;
+    }
+    // Skips a sub-record by its length field; returns its full size.
+    int subRecord() {
+        std::uint32_t len = u32();
+        if (!take(static_cast<int>(len))) return 0;
+        return static_cast<int>(len) + 4;
+    }
+    void skip(int n) { take(n); }
+    int position() const { return pos_; }
+    bool overrun() const { return overrun_; }
+
+private:
+    bool take(int n) {
+        if (n < 0 || pos_ > size_ - n) {
+            overrun_ = true;
+            return false;
+        }
+        pos_ += n;
+        return true;
+    }
+    const unsigned char* data_;
+    int size_;
+    int pos_;
+    bool overrun_ = false;
+};
+
+// Expected bytes, built by hand from the documented encoding.
+class Expect {
+public:
+    Expect& u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b_.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        return *this;
+    }
+    Expect& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
+    Expect& i64(std::int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            b_.push_back(static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * i)));
+        }
+        return *this;
+    }
+    Expect& text(std::string_view ascii) {
+        u32(static_cast<std::uint32_t>(2 * ascii.size()));
+        for (char c : ascii) {
+            b_.push_back(0);
+            b_.push_back(static_cast<unsigned char>(c));
+        }
+        return *this;
+    }
+    Expect& append(const Bytes& bytes) {
+        b_.insert(b_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    // The sub-record form: its own length field, then the body.
+    Bytes withLength() const {
+        Expect e;
+        e.u32(static_cast<std::uint32_t>(b_.size()));
+        Bytes out = e.b_;
+        out.insert(out.end(), b_.begin(), b_.end());
+        return out;
+    }
+
+private:
+    Bytes b_;
+};
+
+// ---- Building operators -------------------------------------------------------
+
+// A property with empty lists and the cost it owns.
+Operator_Property* newProperty(Operator_Cost* cost = new Operator_Cost(1, 2, 3, 4, 5, 6, 7)) {
+    return new Operator_Property(cost, 1, 2, 3, 4, 10.0, 0.5f, 0.25f, new TableNameSeq,
+                                 new ColNameSeq, new PredicateSeq, new OrderColSeq,
+                                 new KeyPropSeq, new DependencySeq, new ColNameSeq,
+                                 new BufferPoolUsedSeq, 0, 0, 0, DString());
+}
+
+using Factory = std::function<Operator*(PlanOwner&, Operator_Property*, Operator_Cost*)>;
+
+std::unique_ptr<Operator> build(PlanOwner& owner, const Factory& make) {
+    Operator_Property* property = newProperty();
+    return std::unique_ptr<Operator>(make(owner, property, property->getCost()));
+}
+
+ColNameSeq* columns(PlanOwner& owner, std::initializer_list<const char*> names) {
+    auto* seq = new ColNameSeq;
+    for (const char* n : names) seq->addColumnNameToSeq(owner.adopt(new ColName(DString(n))));
+    return seq;
+}
+
+// Where the parts of an operator record start, read from the record itself.
+struct Layout {
+    int costAt = 0;
+    int propertyAt = 0;
+    int inputArgsAt = 0;
+    int endAt = 0;  // where the four closing zero bytes start
+};
+
+// Reads the node part and steps over the cost and property by their length
+// fields; the input arguments run from there to the four closing bytes.
+Layout layoutOf(const Operator& op) {
+    Reader r(op.getBuffer(), op.getLength());
+    r.u32();   // record length
+    r.byte();  // node type
+    r.u32();   // node id
+    r.u32();   // parent
+    r.text();  // name
+    std::uint32_t children = r.u32();
+    r.skip(static_cast<int>(4 * children));
+    Layout l;
+    l.costAt = r.position();
+    r.subRecord();
+    l.propertyAt = r.position();
+    r.subRecord();
+    l.inputArgsAt = r.position();
+    l.endAt = op.getLength() - 4;
+    EXPECT_FALSE(r.overrun());
+    return l;
+}
+
+Bytes slice(const Operator& op, int from, int to) {
+    const auto* p = reinterpret_cast<const unsigned char*>(op.getBuffer());
+    return Bytes(p + from, p + to);
+}
+
+// ---- Every class --------------------------------------------------------------
+
+struct ClassCase {
+    const char* label;
+    std::string name;     // with its trailing blanks
+    Factory make;
+    Bytes inputArgs;      // the whole input-arguments part; empty when absent
+};
+
+std::vector<ClassCase> classCases() {
+    std::vector<ClassCase> cases;
+    auto add = [&](const char* label, std::string name, Factory make, Bytes args) {
+        cases.push_back(ClassCase{label, std::move(name), std::move(make), std::move(args)});
+    };
+
+    add("RETURN_OP", "RETURN",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new RETURN_OP(1, p, c, new DString("ab"), new DString(""), nullptr);
+        },
+        Expect().text("ab").u32(0).u32(0).withLength());
+    add("PIPE_OP", "PIPE  ",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new PIPE_OP(1, p, c, 250, DString("x"));
+        },
+        Expect().u32(250).text("x").withLength());
+    add("MATE_OP", "CMPEXP",
+        [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
+            auto* deps = new DependencySeq;
+            deps->addDependToSeq(o.adopt(new Dependency(new DString("D1"), nullptr)));
+            return new MATE_OP(1, p, c, deps);
+        },
+        Expect().u32(1).append(Expect().text("D1").u32(0).withLength()).withLength());
+    add("SCAN_OP", "TBSCAN",
+        [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
+            return new SCAN_OP(0, p, c, DString("sobt"), DString("ADMIN.T1"), columns(o, {"C1"}),
+                               200, new PredicateSeq, new PredicateSeq, -1, 22, -3, -2L, 65535,
+                               7, -5, 1, 2, -1, new PredicateSeq, 35, 4000000000u, 9,
+                               DString("txt"));
+        },
+        Expect()
+            .text("sobt").text("ADMIN.T1")
+            .u32(200).i32(-1).u32(22).i32(-3).i64(-2).u32(65535).u32(7).i32(-5)
+            .u32(1).u32(2).i32(-1).u32(35).u32(4000000000u).u32(9).text("txt")
+            .u32(1).text("C1").u32(0).u32(0).u32(0)
+            .withLength());
+    add("NLJN_OP", "NLJOIN",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new NLJN_OP(2, p, c, new DependencySeq, 0xFE, new PredicateSeq, 0xFFFE,
+                               -7L, 1L << 40);
+        },
+        Expect().u32(0xFE).u32(0xFFFE).i64(-7).i64(1LL << 40).u32(0).u32(0).withLength());
+    add("ISCAN_OP", "IXSCAN",
+        [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
+            return new ISCAN_OP(1, p, c, DString("S.IX"), DString("S.T"), columns(o, {"K"}),
+                                new PredicateSeq, new PredicateSeq, new StartStopPredSeq,
+                                new StartStopPredSeq, -1, 24, -128, 99L, 65535, 2, -3, 255, 0,
+                                1, -1, 36, 7u, 128, DString("t"));
+        },
+        Expect()
+            .text("S.IX").text("S.T")
+            .i32(-1).u32(24).i32(-128).i64(99).u32(65535).u32(2).i32(-3).u32(255).u32(0)
+            .u32(1).i32(-1).u32(36).u32(7).u32(128).text("t")
+            .u32(1).text("K").u32(0).u32(0).u32(0).u32(0)
+            .withLength());
+    add("ISCAN_OP taking DString*", "IXSCAN",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new ISCAN_OP(1, p, c, new DString("S.IX"), nullptr, new ColNameSeq,
+                                new PredicateSeq, new PredicateSeq, new StartStopPredSeq,
+                                new StartStopPredSeq, 1, 2, 3, 4L, 5, 6, 7, 8, 9, 10, 11, 12,
+                                13u, 14, DString());
+        },
+        Expect()
+            .text("S.IX").text("")
+            .u32(1).u32(2).u32(3).i64(4).u32(5).u32(6).u32(7).u32(8).u32(9).u32(10)
+            .u32(11).u32(12).u32(13).u32(14).text("")
+            .u32(0).u32(0).u32(0).u32(0).u32(0)
+            .withLength());
+    add("EISCAN_OP", "EISCAN",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new EISCAN_OP(1, p, c, DString("S.IX"), DString("S.T"), new ColNameSeq,
+                                 new PredicateSeq, new PredicateSeq, new StartStopPredSeq,
+                                 new StartStopPredSeq, 1, -2, 3, -4L, 5, 6, -7, 8, 9, 10,
+                                 new DString("Y.X"), -11, 12, 13u, 14, DString("z"));
+        },
+        Expect()
+            .text("S.IX").text("S.T")
+            .u32(1).i32(-2).u32(3).i64(-4).u32(5).u32(6).i32(-7).u32(8).u32(9).u32(10)
+            .text("Y.X").i32(-11).u32(12).u32(13).u32(14).text("z")
+            .u32(0).u32(0).u32(0).u32(0).u32(0)
+            .withLength());
+    add("MSJN_OP", "MSJOIN",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new MSJN_OP(2, p, c, new PredicateSeq, new PredicateSeq, new OrderColSeq,
+                               new OrderColSeq, new DependencySeq, 200, 60000, 3000000000u);
+        },
+        Expect().u32(200).u32(60000).u32(3000000000u).u32(0).u32(0).u32(0).u32(0).u32(0)
+            .withLength());
+    add("HSJN_OP", "HSJOIN",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new HSJN_OP(2, p, c, new PredicateSeq, new PredicateSeq, 1, 2u, 3, 4u);
+        },
+        Expect().u32(1).u32(3).u32(2).u32(4).u32(0).u32(0).withLength());
+    add("SHIP_OP", "SHIP",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new SHIP_OP(1, p, c, new DString("a"), nullptr, new DString("c"), nullptr,
+                               -5, 6);
+        },
+        Expect().text("a").u32(0).text("c").u32(0).i32(-5).u32(6).withLength());
+    add("RQUERY_OP", "RQUERY",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new RQUERY_OP(0, p, c, nullptr, new DString("q"), nullptr, 4, -5);
+        },
+        Expect().u32(0).text("q").u32(0).u32(4).i32(-5).withLength());
+    add("TQUEUE_OP", "TQUEUE",
+        [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
+            return new TQUEUE_OP(1, p, c, 1, 2, 3, 4, 5, 6, -7, 8u, 9u, 10, columns(o, {"N"}),
+                                 new OrderColSeq);
+        },
+        Expect().u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).i32(-7).u32(8).u32(10).u32(9)
+            .u32(0).u32(1).text("N").withLength());
+    add("TEMP_OP", "TEMP  ",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new TEMP_OP(1, p, c, -1, 2, 255, 4, 5u, new ColNameSeq);
+        },
+        Expect().i32(-1).u32(2).u32(255).u32(4).u32(5).u32(0).withLength());
+    add("FETCH_OP", "FETCH ",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new FETCH_OP(1, p, c, DString("A.T"), new ColNameSeq, new PredicateSeq,
+                                new PredicateSeq, 1, -2, 3, -4, DString("nine"), 1L << 33, 11,
+                                12, -13, new PredicateSeq, -15);
+        },
+        Expect().text("A.T").text("nine").u32(1).i32(-2).u32(3).i32(-4).i64(1LL << 33)
+            .u32(11).u32(12).i32(-13).i32(-15).u32(0).u32(0).u32(0).u32(0).withLength());
+    add("FILTER_OP", "FILTER",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new FILTER_OP(1, p, c, new PredicateSeq, new PredicateSeq);
+        },
+        Expect().u32(0).u32(0).withLength());
+    add("GROUP_OP", "GRPBY ",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new GROUP_OP(1, p, c, 1u, -2, 3, 65535, new DependencySeq, new KeyColSeq);
+        },
+        Expect().u32(1).i32(-2).u32(3).u32(65535).u32(0).u32(0).withLength());
+    add("IOA_OP", "RIDSCN",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new IOA_OP(1, p, c, -2L);
+        },
+        Expect().i64(-2).withLength());
+    add("IXA_OP", "IXAND",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) { return new IXA_OP(2, p, c); },
+        Bytes());
+    add("UNION_OP", "UNION ",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) { return new UNION_OP(2, p, c); },
+        Bytes());
+    add("SORT_OP", "SORT  ",
+        [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
+            return new SORT_OP(1, p, c, -1, 2, 3, 4, 65535, 1L << 35, -7, 8, 9u, new OrderColSeq,
+                               columns(o, {"S1", "S2"}), 2.5f);
+        },
+        Expect().i32(-1).u32(2).u32(3).u32(4).u32(65535).i64(1LL << 35).i32(-7)
+            .text("2.5000000000").u32(8).u32(9).u32(0).u32(2).text("S1").text("S2")
+            .withLength());
+    add("INSERT_OP", "INSERT",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new INSERT_OP(1, p, c, DString("S.T"));
+        },
+        Expect().text("S.T").withLength());
+    add("INSERT_OP taking DString*", "INSERT",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new INSERT_OP(1, p, c, new DString("S.U"));
+        },
+        Expect().text("S.U").withLength());
+    add("UNIQUE_OP", "UNIQUE",
+        [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
+            auto* keys = new KeyColSeq;
+            keys->addKeyColToSeq(o.adopt(new KeyCol(3, new DString("K"))));
+            return new UNIQUE_OP(1, p, c, keys);
+        },
+        Expect().u32(1).append(Expect().u32(3).text("K").withLength()).withLength());
+    add("UPDATE_OP", "UPDATE",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new UPDATE_OP(1, p, c, DString("S.T"));
+        },
+        Expect().text("S.T").withLength());
+    add("UPDATE_OP taking null DString*", "UPDATE",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new UPDATE_OP(1, p, c, static_cast<DString*>(nullptr));
+        },
+        Expect().text("").withLength());
+    add("DELETE_OP", "DELETE",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new DELETE_OP(1, p, c, new DString("S.V"));
+        },
+        Expect().text("S.V").withLength());
+    add("RPD_OP", "RPD",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new RPD_OP(0, p, c, new DString("rpd"));
+        },
+        Expect().text("rpd").withLength());
+    add("XISCAN_OP", "XISCAN",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new XISCAN_OP(1, p, c, DString("S.XI"), DString("S.N"), DString("S.T"),
+                                 new ColNameSeq, new PredicateSeq, new StartStopPredSeq,
+                                 new StartStopPredSeq, 8u, 3.14159274f, -10, 11, 12, 255, -14);
+        },
+        Expect().text("S.XI").text("S.N").text("S.T").u32(8).text("3.14159").i32(-10).u32(11)
+            .u32(12).u32(255).i32(-14).u32(0).u32(0).u32(0).u32(0).withLength());
+    add("XANDOR_OP", "XANDOR",
+        [](PlanOwner&, Operator_Property* p, Operator_Cost* c) { return new XANDOR_OP(2, p, c); },
+        Bytes());
+    add("XSCAN_OP", "XSCAN",
+        [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
+            return new XSCAN_OP(0, p, c, DString("xid"), DString("/a/b"), columns(o, {"X1"}),
+                                columns(o, {"Y1", "Y2"}), new PredicateSeq);
+        },
+        Expect().text("xid").text("/a/b").u32(1).text("X1").u32(2).text("Y1").text("Y2")
+            .u32(0).withLength());
+    return cases;
+}
+
+TEST(OperatorClasses, NamesAndKindsOfEveryClass) {
+    for (const ClassCase& k : classCases()) {
+        SCOPED_TRACE(k.label);
+        PlanOwner owner;
+        std::unique_ptr<Operator> op = build(owner, k.make);
+        EXPECT_EQ(std::string(op->getName().contents(), op->getName().length()), k.name);
+        EXPECT_EQ(op->getNodeType(), 'O');
+        EXPECT_TRUE(op->canShowDetails());
+        EXPECT_FALSE(op->canShowStatistics());
+    }
+}
+
+// Framing: length field total - 4, node part with the name as given, cost
+// and property located by their length fields, input arguments exactly as
+// documented for the class (or absent), four zero bytes at the end.
+TEST(OperatorClasses, RecordOfEveryClass) {
+    for (const ClassCase& k : classCases()) {
+        SCOPED_TRACE(k.label);
+        PlanOwner owner;
+        std::unique_ptr<Operator> op = build(owner, k.make);
+        const int total = op->createFlatDetails();
+        ASSERT_EQ(total, op->getLength());
+        ASSERT_GT(total, 8);
+
+        Reader r(op->getBuffer(), total);
+        EXPECT_EQ(r.u32(), static_cast<std::uint32_t>(total - 4));
+        EXPECT_EQ(r.byte(), 'O');
+        r.u32();
+        EXPECT_EQ(r.u32(), 0u) << "a root has no parent";
+        EXPECT_EQ(r.text(), k.name);
+        EXPECT_EQ(r.u32(), 0u) << "no children";
+
+        Layout l = layoutOf(*op);
+        EXPECT_EQ(op->getInputArgsLength(), static_cast<int>(k.inputArgs.size()));
+        EXPECT_EQ(l.endAt - l.inputArgsAt, static_cast<int>(k.inputArgs.size()));
+        EXPECT_EQ(slice(*op, l.inputArgsAt, l.endAt), k.inputArgs);
+        EXPECT_EQ(slice(*op, total - 4, total), Bytes(4, 0));
+    }
+}
+
+TEST(OperatorClasses, SortNameKeepsItsBlanksInTheRecord) {
+    PlanOwner owner;
+    std::unique_ptr<Operator> op = build(owner, [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+        return new SORT_OP(1, p, c, 0, 0, 0, 0, 0, 0L, 0, 0, 0u, nullptr, nullptr, 0.0f);
+    });
+    op->createFlatDetails();
+    // length(4) type(1) id(4) parent(4), then the name.
+    const Bytes expected = {12, 0, 0, 0, 0, 'S', 0, 'O', 0, 'R', 0, 'T', 0, ' ', 0, ' '};
+    EXPECT_EQ(slice(*op, 13, 13 + 16), expected);
+}
+
+TEST(OperatorClasses, ChildrenAreCountedInTheNodePart) {
+    PlanOwner owner;
+    std::unique_ptr<Operator> a = build(owner, [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+        return new IXA_OP(0, p, c);
+    });
+    std::unique_ptr<Operator> b = build(owner, [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+        return new UNION_OP(0, p, c);
+    });
+    std::unique_ptr<Operator> join = build(owner, [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+        return new HSJN_OP(2, p, c, nullptr, nullptr, 0, 0u, 0, 0u);
+    });
+    a->setNodeId(7);
+    b->setNodeId(9);
+    join->addChild(a.get());
+    join->addChild(b.get());
+    const int total = join->createFlatDetails();
+
+    Reader r(join->getBuffer(), total);
+    r.skip(4 + 1 + 4 + 4);
+    EXPECT_EQ(r.text(), "HSJOIN");
+    EXPECT_EQ(r.u32(), 2u);
+    EXPECT_EQ(r.u32(), 7u);
+    EXPECT_EQ(r.u32(), 9u);
+    r.subRecord();  // cost
+    r.subRecord();  // property
+    // Null predicate lists are written as empty ones.
+    EXPECT_EQ(r.subRecord(), join->getInputArgsLength());
+    EXPECT_EQ(r.position(), total - 4);
+    EXPECT_FALSE(r.overrun());
+}
+
+// The cost sub-record decoded field by field: eleven numbers in the order
+// total, cpu, io, s4, extra1, extra2, s5, s6, s7, dj1, dj2. Numbers of
+// different text lengths must all be covered by the length field, since the
+// viewer finds the property sub-record through it.
+TEST(OperatorClasses, CostSubRecordFieldByField) {
+    auto* cost = new Operator_Cost(123456.5f, 2.25f, 3.0f, 4.0f, 5.0f, 6.0f, -7.5f);
+    cost->setExtraCosts(8.0f, 0.125f);
+    cost->setDJCost(91.0, 92.0, 10.5, 94.0, 95.0, 1e6);
+    auto* property = newProperty(cost);
+    IXA_OP op(0, property, cost);
+    const int total = op.createFlatDetails();
+
+    Layout l = layoutOf(op);
+    Reader r(op.getBuffer(), total, l.costAt);
+    const std::uint32_t lengthField = r.u32();
+    const char* expected[] = {"123456.5000000000", "2.2500000000", "3.0000000000",
+                              "4.0000000000",      "8.0000000000", "0.1250000000",
+                              "5.0000000000",      "6.0000000000", "-7.5000000000",
+                              "10.5000000000",     "1000000.0000000000"};
+    std::size_t chars = 0;
+    for (const char* e : expected) {
+        EXPECT_EQ(r.text(), e);
+        chars += std::strlen(e);
+    }
+    EXPECT_EQ(lengthField, 44 + 2 * chars);
+    EXPECT_EQ(r.position() - l.costAt, static_cast<int>(lengthField) + 4);
+    EXPECT_EQ(r.position(), l.propertyAt);
+    EXPECT_EQ(r.u32(), static_cast<std::uint32_t>(property->getFlatLength() - 4));
+}
+
+// The property sub-record with one or two entries in every list: each list
+// lands in its slot (told apart by a field of its entries) and the length
+// field covers the whole of it.
+TEST(OperatorClasses, PropertySubRecordFieldByField) {
+    PlanOwner owner;
+    auto* tables = new TableNameSeq;
+    tables->addTableNameToSeq(owner.adopt(new TableName(DString("ADMIN.T1"))));
+    auto* cols = new ColNameSeq;
+    cols->addColumnNameToSeq(owner.adopt(new ColName(DString("A.T.C1"))));
+    cols->addColumnNameToSeq(owner.adopt(new ColName(DString("A.T.C2"))));
+    auto* preds = new PredicateSeq;
+    preds->addPredicateToSeq(owner.adopt(new Predicate(31, 0.5, DString("X = 1"))));
+    auto* order = new OrderColSeq;
+    DString orderName("C1");
+    order->addOrderColToSeq(owner.adopt(new OrderCol(41, &orderName, 'D')));
+    auto* keys = new KeyPropSeq;
+    keys->addKeyPropToSeq(owner.adopt(new KeyProp(5, DString("K"), 51)));
+    auto* deps = new DependencySeq;
+    deps->addDependToSeq(owner.adopt(new Dependency(new DString("D1"), nullptr)));
+    auto* cols2 = new ColNameSeq;
+    auto* pools = new BufferPoolUsedSeq;
+    pools->addBufferPoolUsedToSeq(owner.adopt(new BufferPoolUsed(61, 62)));
+    pools->addBufferPoolUsedToSeq(owner.adopt(new BufferPoolUsed(63, 64)));
+
+    auto* cost = new Operator_Cost;
+    auto* property = new Operator_Property(cost, 1, 2, 3, -4, 2.5, 0.5f, 0.75f, tables, cols,
+                                           preds, order, keys, deps, cols2, pools, 99, -2, 3,
+                                           DString("1,2,3"));
+    IXA_OP op(0, property, cost);
+    const int total = op.createFlatDetails();
+    Layout l = layoutOf(op);
+
+    Reader r(op.getBuffer(), total, l.propertyAt);
+    const std::uint32_t lengthField = r.u32();
+    EXPECT_EQ(r.text(), "2.5000000000");  // cardinality
+    EXPECT_EQ(r.text(), "0.7500000000");  // float2
+    EXPECT_EQ(r.text(), "0.5000000000");  // float1
+    EXPECT_EQ(r.u32(), 1u);
+    EXPECT_EQ(r.u32(), 2u);
+    EXPECT_EQ(r.u32(), 3u);
+    EXPECT_EQ(r.u32(), 0xFFFFFFFCu);
+    EXPECT_EQ(r.u32(), 0xFFFFFFFEu) << "short1 sign-extended";
+    EXPECT_EQ(r.u32(), 1u);  // table names
+    EXPECT_EQ(r.text(), "ADMIN.T1");
+    EXPECT_EQ(r.u32(), 2u);  // column names
+    EXPECT_EQ(r.text(), "A.T.C1");
+    EXPECT_EQ(r.text(), "A.T.C2");
+
+    auto subRecordStartingWith = [&](std::uint32_t firstField) {
+        int start = r.position();
+        std::uint32_t len = r.u32();
+        EXPECT_EQ(r.u32(), firstField);
+        r.skip(static_cast<int>(len) - 4);
+        EXPECT_EQ(r.position() - start, static_cast<int>(len) + 4);
+    };
+    EXPECT_EQ(r.u32(), 1u);  // order columns
+    subRecordStartingWith(41);
+    EXPECT_EQ(r.u32(), 1u);  // predicates
+    subRecordStartingWith(31);
+    EXPECT_EQ(r.u32(), 0u);  // second column names
+    EXPECT_EQ(r.u32(), 1u);  // dependencies
+    {
+        std::uint32_t len = r.u32();
+        EXPECT_EQ(r.text(), "D1");
+        EXPECT_EQ(r.u32(), 0u);
+        EXPECT_EQ(len, 12u);  // two length fields and "D1"
+    }
+    EXPECT_EQ(r.u32(), 1u);  // key properties
+    subRecordStartingWith(51);
+    EXPECT_EQ(r.u32(), 2u);  // buffer pools used
+    subRecordStartingWith(61);
+    subRecordStartingWith(63);
+
+    EXPECT_EQ(r.position() - l.propertyAt, static_cast<int>(lengthField) + 4);
+    EXPECT_EQ(r.position(), l.inputArgsAt);
+    EXPECT_EQ(l.inputArgsAt, l.endAt) << "IXAND has no input arguments";
+    EXPECT_FALSE(r.overrun());
+}
+
+TEST(OperatorClasses, PropertyWithoutListsWritesEightZeroCounts) {
+    auto* cost = new Operator_Cost;
+    auto* property = new Operator_Property(cost, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0,
+                                           DString());
+    UNION_OP op(2, property, cost);
+    const int total = op.createFlatDetails();
+    Layout l = layoutOf(op);
+    Reader r(op.getBuffer(), total, l.propertyAt);
+    const std::uint32_t lengthField = r.u32();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.text(), "0.0000000000");
+    r.skip(5 * 4);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(r.u32(), 0u) << "count " << i;
+    EXPECT_EQ(r.position() - l.propertyAt, static_cast<int>(lengthField) + 4);
+    EXPECT_EQ(lengthField, 40u + 2 * 3 * 12 + 7 * 4 - 4);
+}
+
+TEST(OperatorClasses, FilterInputArgumentsWithPredicates) {
+    PlanOwner owner;
+    auto* first = new PredicateSeq;
+    first->addPredicateToSeq(owner.adopt(new Predicate(1, 0.25, DString("A > 1"))));
+    first->addPredicateToSeq(owner.adopt(new Predicate(2, 1.0, DString("B < 2"))));
+    auto* second = new PredicateSeq;
+    second->addPredicateToSeq(owner.adopt(new Predicate(3, 0.5, DString("C = 3"))));
+    Operator_Property* property = newProperty();
+    FILTER_OP op(1, property, property->getCost(), first, second);
+    const int total = op.createFlatDetails();
+    Layout l = layoutOf(op);
+
+    Reader r(op.getBuffer(), total, l.inputArgsAt);
+    const std::uint32_t lengthField = r.u32();
+    EXPECT_EQ(r.u32(), 2u);
+    std::vector<std::uint32_t> numbers;
+    for (int i = 0; i < 2; ++i) {
+        int start = r.position();
+        std::uint32_t len = r.u32();
+        numbers.push_back(r.u32());
+        r.skip(static_cast<int>(len) - 4);
+        EXPECT_EQ(r.position() - start, static_cast<int>(len) + 4);
+    }
+    EXPECT_EQ(r.u32(), 1u);
+    std::uint32_t len = r.u32();
+    numbers.push_back(r.u32());
+    r.skip(static_cast<int>(len) - 4);
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(r.position() - l.inputArgsAt, static_cast<int>(lengthField) + 4);
+    EXPECT_EQ(r.position(), l.endAt);
+    EXPECT_FALSE(r.overrun());
+}
+
+TEST(OperatorClasses, ReturnWithThreeNullTextsWritesSixteenBytes) {
+    Operator_Property* property = newProperty();
+    RETURN_OP op(1, property, property->getCost(), nullptr, nullptr, nullptr);
+    op.createFlatDetails();
+    Layout l = layoutOf(op);
+    EXPECT_EQ(op.getInputArgsLength(), 16);
+    const Bytes expected = {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(slice(op, l.inputArgsAt, l.endAt), expected);
+}
+
+TEST(OperatorClasses, SecondBuildGivesTheSameRecord) {
+    PlanOwner owner;
+    std::unique_ptr<Operator> op = build(owner, [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
+        return new SCAN_OP(0, p, c, DString("sobt"), DString("S.T"), columns(o, {"C"}), 1,
+                           new PredicateSeq, new PredicateSeq, 1, 2, 3, 4L, 5, 6, 7, 8, 9, 10,
+                           new PredicateSeq, 11, 12u, 13, DString("t"));
+    });
+    const int first = op->createFlatDetails();
+    const Bytes before = slice(*op, 0, first);
+    const int second = op->createFlatDetails();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(slice(*op, 0, second), before);
+}
+
+TEST(OperatorClasses, CostAndCardinalityTexts) {
+    auto* cost = new Operator_Cost(1234567.0f, 0.5f, 3.25f, 0, 0, 0, 0);
+    auto* property = new Operator_Property(cost, 0, 0, 0, 0, 42.125, 0, 0, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           0, 0, 7, DString("1,3"));
+    FILTER_OP op(1, property, cost, nullptr, nullptr);
+    EXPECT_STREQ(op.getTotalCost().contents(), "1.23457e+06");
+    EXPECT_STREQ(op.getCPUCost().contents(), "0.5");
+    EXPECT_STREQ(op.getIOCost().contents(), "3.25");
+    EXPECT_STREQ(op.getCardinality().contents(), "42.125");
+    EXPECT_EQ(op.getNumNodes(), 7);
+    EXPECT_STREQ(op.getNodesList().contents(), "1,3");
+
+    DString cell("row text");
+    std::unique_ptr<DetailsRow> row(cost->buildDetailsRow(cell));
+    EXPECT_STREQ(row->getElement1().contents(), "row text");
+    EXPECT_TRUE(row->getElement2().isEmpty());
+}
+
+}  // namespace
