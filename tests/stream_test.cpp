@@ -221,7 +221,9 @@ TEST(QLStreamSeek, RelativeMovesStayInsideTheBytes) {
             << "offset " << c.offset << " from " << before;
         EXPECT_EQ(r.in.position(), c.position) << "offset " << c.offset;
         EXPECT_EQ(anchor.hasError(), !c.moves);
-        if (!c.moves) EXPECT_STREQ(anchor.text(), "SNAPSHOT_CORRUPTED");
+        if (!c.moves) {
+            EXPECT_STREQ(anchor.text(), "SNAPSHOT_CORRUPTED");
+        }
     }
     // After a move back of 22 bytes the next read starts 22 bytes earlier.
     jdbcCorvaneAnchor anchor;
