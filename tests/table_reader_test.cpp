@@ -313,8 +313,8 @@ TEST(TableRecord, WidthsFollowTheVersionAndTheLengthWord) {
         SCOPED_TRACE(testing::Message() << c.version << " length word " << c.lengthWord);
         const Version v{c.version};
         Strings s;
-        TableSpec spec;
-        Values body = tableBody(s, v, spec, c.lengthWord == 136);
+        TableSpec layout;
+        Values body = tableBody(s, v, layout, c.lengthWord == 136);
         ASSERT_EQ(body.size(), c.bodyBytes);  // the writer agrees with the count
         body.u32(0xC0FFEE);                   // whatever follows the table
         Reader r(body, s, v);
@@ -354,12 +354,12 @@ TEST(TableRecord, FieldsAndTheirDefaults) {
         const Version v{c.version};
         const bool wide = v.atLeast("09.00.0");
         Strings s;
-        TableSpec spec;
+        TableSpec layout;
         if (wide) {
-            spec.npages = wideValue(11);
-            spec.activeBlocks = wideValue(15);
+            layout.npages = wideValue(11);
+            layout.activeBlocks = wideValue(15);
         }
-        Reader r(tableBody(s, v, spec, c.extended), s, v);
+        Reader r(tableBody(s, v, layout, c.extended), s, v);
         sqlnx_table_rec_type rec;
         rec.lengthWord = c.extended ? 136 : 0;
         rec.flag2 = 0x77;  // defaults are stored, not left
@@ -368,7 +368,7 @@ TEST(TableRecord, FieldsAndTheirDefaults) {
         r.in >> rec;
         EXPECT_FALSE(r.in.failed());
         EXPECT_EQ(r.in.string(rec.nameIndex).contents(), std::string("T1"));
-        EXPECT_EQ(rec.npages, spec.npages);
+        EXPECT_EQ(rec.npages, layout.npages);
         EXPECT_EQ(rec.fpages, -12);
         EXPECT_EQ(rec.flag2, c.flag2);
         EXPECT_EQ(rec.activeBlocks, c.activeBlocks);
@@ -388,13 +388,13 @@ TEST(TableRecord, StatisticsTakeEveryField) {
         SCOPED_TRACE(extended ? "length word 136" : "length word 114");
         const Version v{"09.07.0"};
         Strings s;
-        TableSpec spec;
-        spec.npages = wideValue(11);
-        spec.fpages = wideValue(12);
-        spec.card = wideValue(13);
-        spec.overflow = wideValue(14);
-        spec.activeBlocks = wideValue(15);
-        Reader r(tableBody(s, v, spec, extended), s, v);
+        TableSpec layout;
+        layout.npages = wideValue(11);
+        layout.fpages = wideValue(12);
+        layout.card = wideValue(13);
+        layout.overflow = wideValue(14);
+        layout.activeBlocks = wideValue(15);
+        Reader r(tableBody(s, v, layout, extended), s, v);
         Referenced_Table* t = r.table(extended ? 136 : 114);
         ASSERT_NE(t, nullptr);
         EXPECT_STREQ(t->getName().contents(), "T1");
@@ -404,8 +404,8 @@ TEST(TableRecord, StatisticsTakeEveryField) {
         EXPECT_EQ(t->wereDefaultStatsUsed(), 1u);
         EXPECT_STREQ(t->getExplainedCreateTime(), "2024-01-02-03.04.05.000006");
 
-        const DString name("T1"), creator("ADMIN   "), create(spec.createTime.c_str()),
-            stats(spec.statsTime.c_str()), ts("USERSPACE1"), its("IXSPACE"), lts("LONGS"),
+        const DString name("T1"), creator("ADMIN   "), create(layout.createTime.c_str()),
+            stats(layout.statsTime.c_str()), ts("USERSPACE1"), its("IXSPACE"), lts("LONGS"),
             text(extended ? "EXT" : "");
         RefTableStat expected(&name, &creator, 3, wideValue(11), wideValue(12), wideValue(13),
                               wideValue(14), 40, &create, &stats, &ts, &its, &lts, 1, 'Y',
@@ -423,9 +423,9 @@ TEST(TableColumns, StatisticsAndValuesInEveryVersion) {
         const Version v{version};
         const bool wide = v.atLeast("09.00.0");
         Strings s;
-        TableSpec spec;
-        spec.columns = 3;
-        Values b = tableBody(s, v, spec, false);
+        TableSpec layout;
+        layout.columns = 3;
+        Values b = tableBody(s, v, layout, false);
         ColumnSpec withValues;
         withValues.number = 7;
         withValues.colcard = wide ? wideValue(100) : -100;
@@ -511,11 +511,11 @@ TEST(TableColumns, ColumnGroupsAreSkipped) {
         SCOPED_TRACE(c.what);
         const Version v{"09.07.0"};
         Strings s;
-        TableSpec spec;
-        spec.columns = 1;
-        spec.indexes = 1;
-        spec.groups = c.declaredGroups;
-        Values b = tableBody(s, v, spec, false);
+        TableSpec layout;
+        layout.columns = 1;
+        layout.indexes = 1;
+        layout.groups = c.declaredGroups;
+        Values b = tableBody(s, v, layout, false);
         for (int g = 0; g < 2; ++g) {
             header(b, 0x201A);
             b.u32(1).u32(2).i64(3).u16(g == 0 ? c.firstGroupMembers : 2).i32(4).i32(5);
@@ -564,9 +564,9 @@ TEST(TableIndexes, ThreeLayouts) {
         const Version v{c.version};
         Strings s;
         Values b(Order::Big);
-        IndexSpec spec;
-        spec.convertedUnique = 1;
-        index(b, s, v, spec);
+        IndexSpec layout;
+        layout.convertedUnique = 1;
+        index(b, s, v, layout);
         ASSERT_EQ(b.size(), 22 + c.recordBytes);
         Reader r(b, s, v);
         sqlnx_rec_header h;
@@ -600,11 +600,11 @@ TEST(TableIndexes, IndexTakesEveryField) {
         Strings s;
         Values b(Order::Big);
         const Points points{{1, 2}, {3, 4}};
-        IndexSpec spec;
-        spec.flagB = 1;
-        spec.referenced = 0;
-        spec.curve1 = &points;
-        index(b, s, v, spec);
+        IndexSpec layout;
+        layout.flagB = 1;
+        layout.referenced = 0;
+        layout.curve1 = &points;
+        index(b, s, v, layout);
         Reader r(b, s, v);
         auto* table = r.owner.adopt(new Referenced_Table(0, nullptr));
         ASSERT_TRUE(setIndexes(r.in, table, 1, r.anchor));
@@ -655,10 +655,10 @@ TEST(TableIndexes, ClusterCurves) {
         const Version v{c.version};
         Strings s;
         Values b(Order::Big);
-        IndexSpec spec;
-        spec.curve1 = c.first;
-        spec.curve2 = c.second;
-        index(b, s, v, spec);
+        IndexSpec layout;
+        layout.curve1 = c.first;
+        layout.curve2 = c.second;
+        index(b, s, v, layout);
         index(b, s, v, IndexSpec{});  // the next index follows the curves
         Reader r(b, s, v);
         auto* table = r.owner.adopt(new Referenced_Table(0, nullptr));
@@ -723,10 +723,10 @@ TEST(TableDamage, UnexpectedHeaders) {
         SCOPED_TRACE(c.what);
         const Version v{"09.07.0"};
         Strings s;
-        TableSpec spec;
-        spec.columns = c.columnCount;
-        spec.indexes = c.indexCount;
-        Values b = tableBody(s, v, spec, false);
+        TableSpec layout;
+        layout.columns = c.columnCount;
+        layout.indexes = c.indexCount;
+        Values b = tableBody(s, v, layout, false);
         column(b, s, v, ColumnSpec{});
         column(b, s, v, ColumnSpec{.name = "C2"});
         index(b, s, v, IndexSpec{});
@@ -776,13 +776,13 @@ TEST(TableDamage, CutAfterEveryByte) {
         SCOPED_TRACE(version);
         const Version v{version};
         Strings s;
-        TableSpec spec;
-        spec.columns = 2;
-        spec.indexes = 2;
-        spec.groups = v.atLeast("08.01.0") ? 1 : 0;
-        Values b = tableBody(s, v, spec, false);
+        TableSpec layout;
+        layout.columns = 2;
+        layout.indexes = 2;
+        layout.groups = v.atLeast("08.01.0") ? 1 : 0;
+        Values b = tableBody(s, v, layout, false);
         const std::size_t tableBytes = b.size();
-        if (spec.groups != 0) {
+        if (layout.groups != 0) {
             header(b, 0x201A);
             b.u32(1).u32(2).i64(3).u16(1).i32(4).i32(5);
             column(b, s, v, ColumnSpec{.stats = false});
@@ -848,11 +848,11 @@ TEST(TableDamage, HugeCountsOnAShortStream) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Strings s;
-        TableSpec spec;
-        spec.columns = c.columns;
-        spec.indexes = c.indexes;
-        spec.groups = c.groups;
-        Values b = tableBody(s, v, spec, false);
+        TableSpec layout;
+        layout.columns = c.columns;
+        layout.indexes = c.indexes;
+        layout.groups = c.groups;
+        Values b = tableBody(s, v, layout, false);
         if (c.withOneColumn) column(b, s, v, ColumnSpec{.stats = false});
         Reader r(b, s, v);
         Referenced_Table* t = r.table(0);
