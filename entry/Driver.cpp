@@ -1,0 +1,101 @@
+// The driver of a plan request: fetch the snapshot, decode it, and hand the
+// viewer the global information block and the flat node records.
+#include <cstring>
+#include <new>
+
+#include "entry/ExplainSnapshot.h"
+#include "entry/QLMessage.h"
+#include "entry/SnapshotFetch.h"
+#include "model/PlanOwner.h"
+#include "platform/sqlt.h"
+
+namespace {
+
+enum : unsigned int { kProbeProcessBLOB = 456654951u };
+
+// Builds every node's record and concatenates them, in sequence order, into
+// one array of total + 1 bytes whose last byte is zero.
+void assembleFlatNodes(QLSequence& flatNodes, QLMessage& msg) {
+    std::uint64_t total = 0;
+    for (QLElement* c = flatNodes.head; c != nullptr && c->payload != nullptr; c = c->next)
+        total += static_cast<std::uint32_t>(static_cast<QLxNode*>(c->payload)->createFlatDetails());
+    msg.rc = 0;
+    if (total == 0) return;
+    if (total >= 0xFFFFFFFFull) {
+        msg.rc = -1;
+        return;
+    }
+    unsigned char* nodes = new (std::nothrow) unsigned char[total + 1];
+    if (nodes == nullptr) {
+        msg.rc = -1;
+        return;
+    }
+    std::memset(nodes, 0, total + 1);
+    std::uint64_t position = 0;
+    // A node listed twice rebuilds its record for each listing; both give
+    // the same bytes.
+    for (QLElement* c = flatNodes.head; c != nullptr && c->payload != nullptr; c = c->next) {
+        QLxNode* node = static_cast<QLxNode*>(c->payload);
+        node->createFlatDetails();
+        if (node->getLength() > 0 && node->getBuffer() != nullptr) {
+            std::memcpy(nodes + position, node->getBuffer(), static_cast<std::size_t>(node->getLength()));
+            position += static_cast<std::uint64_t>(node->getLength());
+        }
+    }
+    msg.pFlatNodes = nodes;
+    msg.flatNodesLength = static_cast<std::uint32_t>(total);
+}
+
+void processBLOB(QLMessage& msg, PlanOwner& owner) {
+    char* buffer = nullptr;
+    SQLHSTMT second = 0;
+    int rc = fetchSnapshot(msg, &buffer, &second);
+    if (rc != 0) {
+        msg.rc = static_cast<std::int16_t>(rc);
+    } else {
+        convertSnapshotStrings(msg, &buffer);
+        QLSequence flatNodes;
+        int error = 0;
+        ExplainSnapshot* plan = nullptr;
+        {
+            PlanOwner::Scope scope(owner);
+            plan = new (std::nothrow) ExplainSnapshot(buffer, flatNodes, error);
+            if (plan == nullptr || error != 0) {
+                msg.rc = -1;
+            } else {
+                unsigned int length = 0;
+                char* global = plan->getGlobalInfo(length);
+                if (global != nullptr) {
+                    msg.pGlobalInfo = reinterpret_cast<unsigned char*>(global);
+                    msg.globalInfoLength = length;
+                }
+                assembleFlatNodes(flatNodes, msg);
+            }
+        }
+        delete plan;
+        flatNodes.removeAll();
+    }
+    if (second != 0) SQLFreeStmt(second, SQL_DROP);
+    delete[] buffer;
+}
+
+}  // namespace
+
+void jdbc_QL_processBLOB(QLMessage& msg) {
+    qorTraceEntry(kTraceDriver, kProbeProcessBLOB);
+    // Everything the build allocates belongs to this owner and is released
+    // when the request ends.
+    PlanOwner owner;
+    try {
+        processBLOB(msg, owner);
+    } catch (...) {
+        // Out of memory inside the build: no plan.
+        delete[] msg.pGlobalInfo;
+        delete[] msg.pFlatNodes;
+        msg.pGlobalInfo = msg.pFlatNodes = nullptr;
+        msg.globalInfoLength = msg.flatNodesLength = 0;
+        msg.rc = -1;
+    }
+    owner.releaseAll();
+    qorTraceExit(kTraceDriver, kProbeProcessBLOB, static_cast<std::int16_t>(msg.rc));
+}

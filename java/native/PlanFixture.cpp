@@ -1,0 +1,64 @@
+// Writes the SQLite database of snapshots that the Java plan tests read:
+//   plans(id INTEGER, snapshot BLOB)
+//   1: RETURN over a UNION of two IXANDs
+//   2: an operator record of an unknown type (the plan cannot be built)
+//   3: a UNION whose strings were written in code page 819
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "support/OperatorSnapshots.h"
+#include "support/SnapshotBuilder.h"
+
+namespace {
+
+std::vector<std::uint8_t> returnOverUnion() {
+    snap::SnapshotBuilder b(snap::Order::Big);
+    // RETURN: two texts, no trailing tables, a third text.
+    snap::operatorRecord(b, 0x07, 1, b.values().u32(b.str("Q1")).u32(0).u32(0).u32(0));
+    snap::propertyGroup(b);
+    snap::simpleOperator(b, 0x1B, 2);
+    snap::simpleOperator(b, 0x1A, 0);
+    snap::simpleOperator(b, 0x1A, 0);
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> unknownOperator() {
+    snap::SnapshotBuilder b(snap::Order::Little);
+    snap::simpleOperator(b, 13, 0);
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> latin1Union() {
+    snap::SnapshotBuilder b(snap::Order::Little);
+    b.header.codePage = 819;
+    b.str("GR\xD6SSE");
+    snap::simpleOperator(b, 0x1B, 0);
+    return b.bytes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DATABASE\n", argv[0]);
+        return 2;
+    }
+    std::remove(argv[1]);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(argv[1], &db) != SQLITE_OK) return 1;
+    sqlite3_exec(db, "CREATE TABLE plans(id INTEGER, snapshot BLOB)", nullptr, nullptr, nullptr);
+    const std::vector<std::uint8_t> plans[] = {returnOverUnion(), unknownOperator(), latin1Union()};
+    int id = 1;
+    for (const auto& bytes : plans) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO plans VALUES(?, ?)", -1, &s, nullptr);
+        sqlite3_bind_int(s, 1, id++);
+        sqlite3_bind_blob(s, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(s) != SQLITE_DONE) return 1;
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return 0;
+}

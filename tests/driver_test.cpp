@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "entry/QLMessage.h"
+#include "entry/SnapshotFetch.h"
+#include "platform/cli/sqlcli.h"
+#include "support/OperatorSnapshots.h"
+#include "support/SnapshotBuilder.h"
+
+namespace {
+
+using snap::Order;
+
+class Utf8Environment : public testing::Environment {
+public:
+    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
+};
+const testing::Environment* const utf8 = testing::AddGlobalTestEnvironment(new Utf8Environment);
+
+// A SQLite database holding snapshots, opened through the call-level
+// interface, with the viewer's statement positioned on a row.
+class DriverTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/qor_driver_XXXXXX";
+        int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        path_ = name;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db_), SQLITE_OK);
+        exec("CREATE TABLE plans(id INTEGER, snapshot BLOB, text_snapshot TEXT)");
+        qorcliTestReset();
+        ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
+        ASSERT_EQ(SQLConnect(dbc_, reinterpret_cast<SQLCHAR*>(path_.data()), SQL_NTS, nullptr, 0,
+                             nullptr, 0),
+                  SQL_SUCCESS);
+    }
+    void TearDown() override {
+        qorcliTestReset();
+        if (stmt_ != 0) SQLFreeStmt(stmt_, SQL_DROP);
+        SQLDisconnect(dbc_);
+        SQLFreeConnect(dbc_);
+        SQLFreeEnv(env_);
+        sqlite3_close(db_);
+        unlink(path_.c_str());
+    }
+
+    // The viewer's statement keeps a read open: close it before writing.
+    void closeStatement() {
+        if (stmt_ != 0) SQLFreeStmt(stmt_, SQL_DROP);
+        stmt_ = 0;
+    }
+
+    void exec(const std::string& sql) {
+        closeStatement();
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+    }
+
+    void store(int id, const std::vector<std::uint8_t>& snapshot) {
+        closeStatement();
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db_, "INSERT INTO plans VALUES(?, ?, ?)", -1, &s, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_int(s, 1, id);
+        for (int column : {2, 3}) {
+            // An empty snapshot is an empty value, not a null one.
+            if (snapshot.empty()) sqlite3_bind_zeroblob(s, column, 0);
+            else sqlite3_bind_blob(s, column, snapshot.data(), static_cast<int>(snapshot.size()), SQLITE_TRANSIENT);
+        }
+        ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+        sqlite3_finalize(s);
+    }
+
+    // Opens the viewer's statement and fills the request record.
+    QLMessage request(const std::string& column = "SNAPSHOT", int id = 1) {
+        query_ = "SELECT " + column + " FROM plans WHERE id = " + std::to_string(id);
+        if (stmt_ != 0) SQLFreeStmt(stmt_, SQL_DROP);
+        EXPECT_EQ(SQLAllocStmt(dbc_, &stmt_), SQL_SUCCESS);
+        EXPECT_EQ(SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(query_.data()), SQL_NTS),
+                  SQL_SUCCESS);
+        QLMessage m;
+        m.userid = user_;
+        m.stmtText = query_.data();
+        m.selectList = select_;
+        m.version2 = version_;
+        m.stmtHandle = stmt_;
+        m.jdbcHandle = dbc_;
+        m.udfMemSz = 1000;
+        return m;
+    }
+
+    static void release(QLMessage& m) {
+        delete[] m.pGlobalInfo;
+        delete[] m.pFlatNodes;
+        m.pGlobalInfo = m.pFlatNodes = nullptr;
+    }
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    SQLHENV env_ = 0;
+    SQLHDBC dbc_ = 0;
+    SQLHSTMT stmt_ = 0;
+    std::string query_;
+    char user_[8] = "ADMIN";
+    char select_[16] = "SNAPSHOT";
+    char version_[4] = "0";
+};
+
+// A plan of one UNION operator without inputs.
+std::vector<std::uint8_t> unionPlan(Order order = Order::Big) {
+    snap::SnapshotBuilder b(order);
+    snap::simpleOperator(b, 0x1B, 0);
+    return b.bytes();
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
+
+TEST_F(DriverTest, PlanRequestReturnsBothArrays) {
+    for (Order order : {Order::Little, Order::Big}) {
+        exec("DELETE FROM plans");
+        store(1, unionPlan(order));
+        QLMessage m = request();
+        jdbc_QL_processBLOB(m);
+        ASSERT_EQ(m.rc, 0);
+        ASSERT_NE(m.pGlobalInfo, nullptr);
+        EXPECT_EQ(le32(m.pGlobalInfo) + 4, m.globalInfoLength);
+        ASSERT_NE(m.pFlatNodes, nullptr);
+        // One record: its length field covers the rest; a zero byte follows.
+        EXPECT_EQ(le32(m.pFlatNodes) + 4, m.flatNodesLength);
+        EXPECT_EQ(m.pFlatNodes[4], 'O');
+        EXPECT_EQ(m.pFlatNodes[m.flatNodesLength], 0);
+        release(m);
+    }
+}
+
+TEST_F(DriverTest, EachFailingCallGivesItsOwnCode) {
+    store(1, unionPlan());
+    struct Case {
+        const char* function;
+        SQLRETURN rc;
+    };
+    const Case cases[] = {
+        {"SQLSetConnection", -2}, {"SQLDescribeCol", 1}, {"SQLBindCol", -1},
+        {"SQLFetch", 100},        {"SQLAllocStmt", -1},  {"SQLGetLength", 1},
+        {"SQLGetSubString", -1},
+    };
+    for (const Case& c : cases) {
+        QLMessage m = request();
+        qorcliTestReset();
+        qorcliTestForceReturn(c.function, c.rc, 0);
+        jdbc_QL_processBLOB(m);
+        EXPECT_EQ(m.rc, c.rc) << c.function;
+        EXPECT_EQ(m.pGlobalInfo, nullptr) << c.function;
+        EXPECT_EQ(m.pFlatNodes, nullptr) << c.function;
+        qorcliTestReset();
+        release(m);
+    }
+}
+
+TEST_F(DriverTest, NoRowGivesOneHundred) {
+    store(1, unionPlan());
+    QLMessage m = request("SNAPSHOT", 2);
+    jdbc_QL_processBLOB(m);
+    EXPECT_EQ(m.rc, 100);
+    release(m);
+}
+
+TEST_F(DriverTest, SnapshotThatFailsToBuildGivesMinusOne) {
+    snap::SnapshotBuilder b(Order::Big);
+    snap::simpleOperator(b, 13, 0);  // no such operator
+    store(1, b.bytes());
+    store(2, {});  // an empty snapshot
+    for (int id : {1, 2}) {
+        QLMessage m = request("SNAPSHOT", id);
+        jdbc_QL_processBLOB(m);
+        EXPECT_EQ(m.rc, -1) << id;
+        EXPECT_EQ(m.pGlobalInfo, nullptr);
+        EXPECT_EQ(m.pFlatNodes, nullptr);
+        EXPECT_EQ(m.globalInfoLength, 0u);
+        release(m);
+    }
+}
+
+TEST_F(DriverTest, SnapshotIsReadInChunksOf1024Bytes) {
+    struct Case {
+        std::size_t size;
+        long chunks;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {5000, 5}};
+    for (const Case& c : cases) {
+        exec("DELETE FROM plans");
+        std::vector<std::uint8_t> bytes(c.size);
+        for (std::size_t k = 0; k < c.size; ++k) bytes[k] = static_cast<std::uint8_t>(k * 7);
+        store(1, bytes);
+        for (const char* column : {"SNAPSHOT", "TEXT_SNAPSHOT"}) {
+            QLMessage m = request(column);
+            qorcliTestReset();
+            char* buffer = nullptr;
+            SQLHSTMT second = 0;
+            ASSERT_EQ(fetchSnapshot(m, &buffer, &second), 0) << c.size << " " << column;
+            EXPECT_EQ(qorcliTestCallCount("SQLGetSubString"), c.chunks) << c.size;
+            std::uint32_t n;
+            std::memcpy(&n, buffer, 4);
+            ASSERT_EQ(n, c.size);
+            if (c.size > 0) EXPECT_EQ(std::memcmp(buffer + 4, bytes.data(), c.size), 0) << column;
+            delete[] buffer;
+            if (second != 0) SQLFreeStmt(second, SQL_DROP);
+        }
+    }
+}
+
+TEST(ConversionChoice, Thresholds) {
+    struct Case {
+        std::int32_t udfMemSz;
+        int span;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {245, 499999, "QLBLOB_CP_SMALL"}, {245, 500000, nullptr},
+        {489, 1000000, "QLBLOB_CP_LARGE"}, {489, 1000001, nullptr},
+        {244, 10, nullptr},  // 499712 bytes: too little memory
+        {0, 10, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* f = conversionFunctionFor(c.udfMemSz, c.span);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(f, nullptr) << c.udfMemSz << " " << c.span;
+        } else {
+            ASSERT_NE(f, nullptr) << c.udfMemSz << " " << c.span;
+            EXPECT_STREQ(f, c.expected);
+        }
+    }
+}
+
+// A plan whose strings (table names) are in code page 819.
+std::vector<std::uint8_t> latin1Plan(Order order, bool utf8Strings, std::uint16_t codePage) {
+    snap::SnapshotBuilder b(order);
+    b.header.codePage = codePage;
+    b.str(utf8Strings ? "GR\xC3\x96SSE" : "GR\xD6SSE");
+    b.str(utf8Strings ? "CAF\xC3\x89" : "CAF\xC9");
+    b.str("PLAIN");
+    snap::simpleOperator(b, 0x1B, 0);
+    return b.bytes();
+}
+
+TEST_F(DriverTest, StringsWrittenInAnotherCodePageAreSplicedIn) {
+    for (Order order : {Order::Little, Order::Big}) {
+        exec("DELETE FROM plans");
+        store(1, latin1Plan(order, false, 819));
+        QLMessage m = request();
+        char* buffer = nullptr;
+        SQLHSTMT second = 0;
+        ASSERT_EQ(fetchSnapshot(m, &buffer, &second), 0);
+        qorcliTestReset();
+        convertSnapshotStrings(m, &buffer);
+        EXPECT_EQ(qorcliTestCallCount("SQLExecDirect"), 1);
+        // The same snapshot with its strings in UTF-8; the header, code page
+        // included, is unchanged.
+        std::vector<std::uint8_t> expected = latin1Plan(order, true, 819);
+        std::uint32_t n;
+        std::memcpy(&n, buffer, 4);
+        ASSERT_EQ(n, expected.size());
+        EXPECT_EQ(std::memcmp(buffer + 4, expected.data(), n), 0);
+        delete[] buffer;
+        if (second != 0) SQLFreeStmt(second, SQL_DROP);
+    }
+}
+
+TEST_F(DriverTest, NoConversionWhenNotAskedForOrNotPossible) {
+    struct Case {
+        const char* what;
+        std::uint16_t codePage;
+        const char* select;
+        const char* version;
+        const char* statement;  // null: the real query
+        std::uint32_t headerLength;
+    };
+    const Case cases[] = {
+        {"equal code pages", 1208, "SNAPSHOT", "0", nullptr, 59},
+        {"another select list", 819, "SNAPSHOT2", "0", nullptr, 59},
+        {"another version", 819, "SNAPSHOT", "1", nullptr, 59},
+        {"no FROM in the text", 819, "SNAPSHOT", "0", "SELECT SNAPSHOT", 59},
+        {"a 72-byte header", 819, "SNAPSHOT", "0", nullptr, 58},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM plans");
+        snap::SnapshotBuilder b(Order::Big);
+        b.header.codePage = c.codePage;
+        b.header.headerLength = c.headerLength;
+        b.str("GR\xD6SSE");
+        snap::simpleOperator(b, 0x1B, 0);
+        std::vector<std::uint8_t> bytes = b.bytes();
+        store(1, bytes);
+        QLMessage m = request();
+        std::strcpy(select_, c.select);
+        std::strcpy(version_, c.version);
+        std::string statement = c.statement != nullptr ? c.statement : query_;
+        m.stmtText = statement.data();
+        char* buffer = nullptr;
+        SQLHSTMT second = 0;
+        ASSERT_EQ(fetchSnapshot(m, &buffer, &second), 0);
+        qorcliTestReset();
+        convertSnapshotStrings(m, &buffer);
+        EXPECT_EQ(qorcliTestCallCount("SQLExecDirect"), 0) << c.what;
+        EXPECT_EQ(std::memcmp(buffer + 4, bytes.data(), bytes.size()), 0) << c.what;
+        delete[] buffer;
+        if (second != 0) SQLFreeStmt(second, SQL_DROP);
+        std::strcpy(select_, "SNAPSHOT");
+        std::strcpy(version_, "0");
+    }
+}
+
+TEST(SnapshotStrings, WalkStaysInsideTheSnapshot) {
+    snap::SnapshotBuilder b(Order::Little);
+    b.str("ABC");
+    b.str("DEFGH");
+    snap::simpleOperator(b, 0x1B, 0);
+    std::vector<std::uint8_t> bytes = b.bytes();
+    std::vector<char> buffer = snap::driverBuffer(bytes);
+    int start = 0, span = 0, codePage = 0;
+    unsigned int marker = 1;
+    getSnapshotStrings(buffer.data(), start, span, codePage, marker);
+    EXPECT_EQ(start, 75);
+    // Four string records: the version, the machine class and the two above.
+    const int records = (22 + 2 + 3) + (22 + 2 + 5) + (22 + 2 + 7) + (22 + 2 + 10);
+    EXPECT_EQ(span, records);
+    EXPECT_EQ(codePage, 1208);
+    EXPECT_EQ(marker, 0u);
+
+    // Cut inside the last string record: damaged, no span.
+    for (std::size_t cut : {std::size_t(74 + 27 + 22 + 3), std::size_t(74 + records - 1), std::size_t(50)}) {
+        std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        std::vector<char> buf = snap::driverBuffer(part);
+        getSnapshotStrings(buf.data(), start, span, codePage, marker);
+        EXPECT_EQ(span, -1) << cut;
+    }
+}
+
+}  // namespace
