@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libicu-dev
   openjdk-17-jdk-headless
+  libcli11-dev nlohmann-json3-dev graphviz
 )
 
 missing=()

@@ -1,0 +1,535 @@
+// The qorexplain command-line tool, run as a program: its three output
+// formats on the sample plans, the raw arrays against a direct call of the
+// driver, its exit codes and messages, and the settings commands through
+// the profile file. Also checks that samples/ is what the generator writes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "PlanDecoder.h"
+#include "entry/QLMessage.h"
+#include "platform/cli/sqlcli.h"
+#include "settings/jdbcAEProfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const char* const kSamples[] = {"three-table-join", "shared-temp", "fetch-inline", "big-endian",
+                                "older-version"};
+
+Bytes readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string lastLine(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    const std::size_t nl = t.rfind('\n');
+    return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A temporary directory that is the instance directory of the tool and of
+// this process, with the code page fixed so that no conversion of the
+// snapshot strings depends on the machine's locale.
+class ToolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/qor_tool_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+        setenv("QOR_INSTANCE_PATH", (dir_ / "instance").c_str(), 1);
+        setenv("QOR_CODEPAGE", "1208", 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    static fs::path sample(const std::string& name) { return fs::path(QOR_SAMPLES_DIR) / (name + ".snap"); }
+
+    // Runs the tool with args; its standard output and error are kept.
+    Outcome tool(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {QOR_TOOL};
+        all.insert(all.end(), args.begin(), args.end());
+        return run(all);
+    }
+
+    Outcome run(const std::vector<std::string>& args) {
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+            std::vector<char*> argv;
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        Outcome r;
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        const Bytes o = readBytes(out), e = readBytes(err);
+        r.out.assign(o.begin(), o.end());
+        r.err.assign(e.begin(), e.end());
+        return r;
+    }
+
+    // A database file with table PLANS(ID, SNAPSHOT) holding snapshot as row 1.
+    fs::path database(const Bytes& snapshot) {
+        const fs::path path = dir_ / "plans.sqlite";
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE PLANS(ID INTEGER, SNAPSHOT BLOB)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "INSERT INTO PLANS VALUES(1, ?)", -1, &s, nullptr), SQLITE_OK);
+        sqlite3_bind_blob(s, 1, snapshot.data(), static_cast<int>(snapshot.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return path;
+    }
+
+    // The arrays a direct call of the driver returns for row 1 of the
+    // database, as the viewer makes it: statement open on the row's query.
+    static std::pair<Bytes, Bytes> driverArrays(const fs::path& db, std::int32_t& rc) {
+        SQLHENV env = 0;
+        SQLHDBC dbc = 0;
+        SQLHSTMT stmt = 0;
+        std::string path = db.string();
+        std::string query = "SELECT SNAPSHOT FROM PLANS WHERE ID = 1";
+        EXPECT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
+        EXPECT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
+        EXPECT_EQ(SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(path.data()), SQL_NTS, nullptr, 0, nullptr, 0),
+                  SQL_SUCCESS);
+        EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+        EXPECT_EQ(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS), SQL_SUCCESS);
+        char user[] = "ADMIN", select[] = "SNAPSHOT", version[] = "0";
+        QLMessage m;
+        m.userid = user;
+        m.stmtText = query.data();
+        m.selectList = select;
+        m.version2 = version;
+        m.stmtHandle = stmt;
+        m.jdbcHandle = dbc;
+        m.udfMemSz = 1000;
+        jdbc_QL_processBLOB(m);
+        rc = m.rc;
+        std::pair<Bytes, Bytes> arrays;
+        if (m.pGlobalInfo != nullptr) arrays.first.assign(m.pGlobalInfo, m.pGlobalInfo + m.globalInfoLength);
+        if (m.pFlatNodes != nullptr) arrays.second.assign(m.pFlatNodes, m.pFlatNodes + m.flatNodesLength);
+        delete[] m.pGlobalInfo;
+        delete[] m.pFlatNodes;
+        SQLFreeStmt(stmt, SQL_DROP);
+        SQLDisconnect(dbc);
+        SQLFreeConnect(dbc);
+        SQLFreeEnv(env);
+        return arrays;
+    }
+
+    // The arrays of a sample, by the tool's raw command, decoded.
+    qorplan::Plan decodedSample(const std::string& name) {
+        const fs::path g = dir_ / "g.bin", n = dir_ / "n.bin";
+        const Outcome r = tool({"raw", sample(name).string(), "--global", g.string(), "--nodes", n.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const Bytes global = readBytes(g), nodes = readBytes(n);
+        qorplan::Plan plan;
+        const qorplan::DecodeResult d = qorplan::decodePlan(global.data(), global.size(), nodes.data(), nodes.size(), plan);
+        EXPECT_TRUE(d.ok) << d.error;
+        return plan;
+    }
+
+    fs::path dir_;
+};
+
+// ---- Samples ------------------------------------------------------------------------------
+
+TEST_F(ToolTest, SamplesAreWhatTheGeneratorWrites) {
+    const fs::path out = dir_ / "samples";
+    fs::create_directory(out);
+    const Outcome r = run({QOR_MAKE_SAMPLES, out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : kSamples) {
+        const Bytes generated = readBytes(out / (std::string(name) + ".snap"));
+        ASSERT_FALSE(generated.empty()) << name;
+        EXPECT_EQ(generated, readBytes(sample(name))) << name << ": regenerate samples/ with make_samples";
+    }
+}
+
+// ---- show: the three formats ------------------------------------------------------------
+
+// The ids of the decoded nodes, each once, in array order.
+std::vector<std::uint32_t> distinctIds(const qorplan::Plan& plan) {
+    std::vector<std::uint32_t> ids;
+    std::set<std::uint32_t> seen;
+    for (const qorplan::Node& n : plan.nodes) {
+        if (seen.insert(n.id).second) ids.push_back(n.id);
+    }
+    return ids;
+}
+
+TEST_F(ToolTest, TreeShowsEveryNodeInFullOnce) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        const qorplan::Plan plan = decodedSample(name);
+        ASSERT_FALSE(plan.nodes.empty());
+        for (bool details : {false, true}) {
+            std::vector<std::string> args = {"show", sample(name).string()};
+            if (details) args.push_back("--details");
+            const Outcome r = tool(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.rfind("1 RETURN  (rows ", 0), 0u) << r.out;
+            for (std::uint32_t id : distinctIds(plan)) {
+                // One full line per node; a node reached again says so.
+                const std::regex full("(^|\\n)[|` -]*" + std::to_string(id) + " [^\\n]*\\n");
+                const std::regex again("(^|\\n)[|` -]*" + std::to_string(id) + " [^\\n]*\\(shown above\\)\\n");
+                const auto all = std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), full),
+                                               std::sregex_iterator());
+                const auto repeated = std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), again),
+                                                    std::sregex_iterator());
+                EXPECT_EQ(all - repeated, 1) << "node " << id << "\n" << r.out;
+            }
+        }
+    }
+}
+
+TEST_F(ToolTest, TreeMarksTheSharedTemporaryTableAndShowsDetails) {
+    const Outcome r = tool({"show", "--details", sample("shared-temp").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("`- 4 TEMP  (rows 8, cost 2590)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("`- 4 TEMP  (shown above)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("predicate 1: Q4.TOTAL > 1000  (selectivity 0.5)"), std::string::npos) << r.out;
+
+    const Outcome keys = tool({"show", "--details", sample("fetch-inline").string()});
+    ASSERT_EQ(keys.status, 0) << keys.err;
+    EXPECT_NE(keys.out.find("start key: Q1.CUSTOMER_ID = 42"), std::string::npos) << keys.out;
+    EXPECT_NE(keys.out.find("indexes: SHOP.ORDERS_PK, SHOP.ORDERS_CUSTOMER_IX"), std::string::npos) << keys.out;
+}
+
+TEST_F(ToolTest, JsonHoldsEveryNodeRecordAndTheGlobalBlock) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        const qorplan::Plan plan = decodedSample(name);
+        const Outcome r = tool({"show", "--format", "json", sample(name).string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        nlohmann::json doc;
+        ASSERT_NO_THROW(doc = nlohmann::json::parse(r.out)) << r.out;
+        ASSERT_TRUE(doc["nodes"].is_array());
+        ASSERT_EQ(doc["nodes"].size(), plan.nodes.size());
+        for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+            const nlohmann::json& n = doc["nodes"][i];
+            const qorplan::Node& expected = plan.nodes[i];
+            EXPECT_EQ(n["id"], expected.id);
+            EXPECT_EQ(n["name"], expected.name);
+            EXPECT_EQ(n["children"].get<std::vector<std::uint32_t>>(), expected.children);
+            EXPECT_EQ(n.contains("operator"), expected.op.has_value());
+            if (expected.op) {
+                EXPECT_EQ(n["operator"]["cost"]["total"].get<double>(), *qorplan::parseNumber(expected.op->cost.total));
+                EXPECT_EQ(n["operator"]["inputArguments"].size(), expected.op->inputArguments.size());
+            }
+            if (expected.table) {
+                EXPECT_EQ(n["table"]["statistics"]["card"], expected.table->statistics.card);
+            }
+        }
+        EXPECT_EQ(doc["global"]["machineClass"], plan.global.machineClass);
+        EXPECT_EQ(doc["global"]["tablespaces"].size(), plan.global.tablespaces.size());
+        EXPECT_EQ(doc["global"]["bufferpools"][0]["name"], "DEFAULTBP");
+    }
+}
+
+bool dotInstalled() {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "");
+    for (std::string d; std::getline(dirs, d, ':');) {
+        if (!d.empty() && access((fs::path(d) / "dot").c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+TEST_F(ToolTest, DotHasEveryNodeAndEdgeAndGraphvizAcceptsIt) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        const qorplan::Plan plan = decodedSample(name);
+        const Outcome r = tool({"show", "--format", "dot", sample(name).string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::set<std::pair<std::uint32_t, std::uint32_t>> edges;
+        for (const qorplan::Node& n : plan.nodes) {
+            EXPECT_NE(r.out.find("\n  n" + std::to_string(n.id) + " [shape="), std::string::npos) << n.id;
+            for (std::uint32_t c : n.children) edges.emplace(c, n.id);
+        }
+        for (const auto& [from, to] : edges) {
+            EXPECT_NE(r.out.find("\n  n" + std::to_string(from) + " -> n" + std::to_string(to)), std::string::npos)
+                << from << " -> " << to;
+        }
+        // Each edge once, though a node listed twice names its children twice.
+        std::size_t arrows = 0;
+        for (std::size_t at = r.out.find(" -> "); at != std::string::npos; at = r.out.find(" -> ", at + 1)) ++arrows;
+        EXPECT_EQ(arrows, edges.size());
+
+        if (!dotInstalled()) continue;
+        const fs::path file = dir_ / "plan.dot", svg = dir_ / "plan.svg";
+        writeBytes(file, r.out);
+        const Outcome rendered = run({"/bin/sh", "-c", "dot -Tsvg '" + file.string() + "' -o '" + svg.string() + "'"});
+        EXPECT_EQ(rendered.status, 0) << rendered.err;
+        const Bytes image = readBytes(svg);
+        EXPECT_NE(std::string(image.begin(), image.end()).find("<svg"), std::string::npos);
+    }
+    if (!dotInstalled()) GTEST_SKIP() << "Graphviz (dot) is not installed: the DOT output was not rendered";
+}
+
+// ---- raw -------------------------------------------------------------------------------------
+
+TEST_F(ToolTest, RawWritesExactlyTheArraysOfADirectDriverCall) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        const fs::path db = database(readBytes(sample(name)));
+        std::int32_t rc = 1;
+        const std::pair<Bytes, Bytes> direct = driverArrays(db, rc);
+        ASSERT_EQ(rc, 0);
+        ASSERT_FALSE(direct.first.empty());
+        ASSERT_FALSE(direct.second.empty());
+
+        const std::vector<std::vector<std::string>> sources = {
+            {sample(name).string()},
+            {"--db", db.string(), "--query", "SELECT SNAPSHOT FROM PLANS WHERE ID = 1"}};
+        for (const std::vector<std::string>& source : sources) {
+            const fs::path g = dir_ / "g.bin", n = dir_ / "n.bin";
+            fs::remove(g);
+            fs::remove(n);
+            std::vector<std::string> args = {"raw"};
+            args.insert(args.end(), source.begin(), source.end());
+            args.insert(args.end(), {"--global", g.string(), "--nodes", n.string()});
+            const Outcome r = tool(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(lastLine(r.out), "rc 0");
+            EXPECT_EQ(readBytes(g), direct.first) << source[0];
+            EXPECT_EQ(readBytes(n), direct.second) << source[0];
+        }
+        fs::remove(db);
+    }
+}
+
+TEST_F(ToolTest, BothByteOrdersGiveTheSameArrays) {
+    const fs::path g1 = dir_ / "g1", n1 = dir_ / "n1", g2 = dir_ / "g2", n2 = dir_ / "n2";
+    ASSERT_EQ(tool({"raw", sample("three-table-join").string(), "--global", g1.string(), "--nodes", n1.string()}).status, 0);
+    ASSERT_EQ(tool({"raw", sample("big-endian").string(), "--global", g2.string(), "--nodes", n2.string()}).status, 0);
+    EXPECT_EQ(readBytes(g1), readBytes(g2));
+    EXPECT_EQ(readBytes(n1), readBytes(n2));
+}
+
+// ---- Errors ----------------------------------------------------------------------------------
+
+TEST_F(ToolTest, ErrorsGiveTheirExitCodeAndAMessage) {
+    const fs::path db = database(readBytes(sample("three-table-join")));
+    const fs::path garbage = dir_ / "garbage.snap";
+    writeBytes(garbage, "this is not an explain snapshot");
+    const fs::path notDb = dir_ / "not.sqlite";
+    writeBytes(notDb, std::string(200, 'x'));
+    const fs::path missingDb = dir_ / "missing.sqlite";
+    const std::string g = (dir_ / "g.bin").string(), n = (dir_ / "n.bin").string();
+    const std::string q = "SELECT SNAPSHOT FROM PLANS WHERE ID = 1";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* message;   // in standard error
+        const char* lastLine;  // of standard output; null: not checked
+    };
+    const Case cases[] = {
+        {"missing snapshot file", {"show", (dir_ / "none.snap").string()}, 2,
+         "cannot read snapshot file", nullptr},
+        {"directory as snapshot file", {"raw", dir_.string(), "--global", g, "--nodes", n}, 2,
+         "not a regular file", ""},
+        {"missing database", {"show", "--db", missingDb.string(), "--query", q}, 2,
+         "cannot open database", nullptr},
+        {"not a database", {"show", "--db", notDb.string(), "--query", q}, 2, "file is not a database", nullptr},
+        {"unknown table", {"show", "--db", db.string(), "--query", "SELECT SNAPSHOT FROM NONE"}, 2,
+         "no such table", nullptr},
+        {"query that changes the database", {"show", "--db", db.string(), "--query", "DELETE FROM PLANS"}, 2,
+         "must be a SELECT statement", nullptr},
+        {"query that selects no row",
+         {"raw", "--db", db.string(), "--query", "SELECT SNAPSHOT FROM PLANS WHERE ID = 2", "--global", g, "--nodes", n},
+         1, "the query selects no row", "rc 100"},
+        {"null snapshot", {"show", "--db", db.string(), "--query", "SELECT NULL AS SNAPSHOT FROM PLANS"}, 1,
+         "the selected snapshot is null", nullptr},
+        {"snapshot that fails to decode", {"raw", garbage.string(), "--global", g, "--nodes", n}, 1,
+         "the snapshot could not be decoded (rc -1)", "rc -1"},
+        {"snapshot that fails to decode, shown", {"show", garbage.string()}, 1, "(rc -1)", ""},
+        {"no snapshot given", {"show"}, 2, "give a snapshot FILE, or --db and --query", ""},
+        {"file and database", {"show", garbage.string(), "--db", db.string(), "--query", q}, 2, "excludes", ""},
+        {"database without query", {"show", "--db", db.string()}, 2, "requires --query", ""},
+        {"unknown format", {"show", "--format", "xml", garbage.string()}, 2, "xml not in", ""},
+        {"raw without output files", {"raw", garbage.string()}, 2, "--global is required", ""},
+        {"one file for both arrays", {"raw", garbage.string(), "--global", g, "--nodes", g}, 2,
+         "two different files", ""},
+        {"no command", {}, 2, "A subcommand is required", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (c.lastLine != nullptr) {
+            EXPECT_EQ(lastLine(r.out), c.lastLine);
+        }
+        // A failed request leaves no array files behind.
+        EXPECT_FALSE(fs::exists(g));
+        EXPECT_FALSE(fs::exists(n));
+    }
+    // Nothing was created or changed.
+    EXPECT_FALSE(fs::exists(missingDb));
+    std::int32_t rc = 1;
+    driverArrays(db, rc);
+    EXPECT_EQ(rc, 0) << "the row is still there";
+}
+
+TEST_F(ToolTest, EveryCommandHasHelp) {
+    const std::vector<std::vector<std::string>> commands = {
+        {}, {"show"}, {"raw"}, {"settings"}, {"settings", "list"}, {"settings", "get"},
+        {"settings", "put"}, {"settings", "delete"}};
+    for (const std::vector<std::string>& command : commands) {
+        std::string name = "qorexplain";
+        for (const std::string& part : command) name += " " + part;
+        SCOPED_TRACE(name);
+        std::vector<std::string> args = command;
+        args.push_back("--help");
+        const Outcome r = tool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Usage: " + name + " [OPTIONS]"), std::string::npos) << r.out;
+    }
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+// The value stored in the profile file for user, read with the profile.
+std::string storedValue(const char* user) {
+    jdbcAEProfile profile(JDBC_CV_PROFILE_NAME, 1, 0);
+    char* value = nullptr;
+    const unsigned long length = profile.getData(&value, user, JDBC_CV_QL_GRAPH_SETTINGS_ID);
+    std::string out(value != nullptr ? value : "", length);
+    delete[] value;
+    return out;
+}
+
+TEST_F(ToolTest, SettingsPutGetListDeleteThroughTheProfileFile) {
+    const std::string binary = std::string("caf\xC3\xA9\nline two\0end", 19);
+    const fs::path in = dir_ / "value.bin", out = dir_ / "out.bin";
+    writeBytes(in, binary);
+
+    Outcome r = tool({"settings", "put", "--user", "ALICE", "layout=vertical;zoom=1.5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tool({"settings", "put", "--user", "BOB", "--file", in.string()}).status, 0);
+    EXPECT_EQ(storedValue("ALICE"), "layout=vertical;zoom=1.5");
+    EXPECT_EQ(storedValue("BOB"), binary);
+
+    // A second put replaces the value.
+    EXPECT_EQ(tool({"settings", "put", "--user", "ALICE", "zoom=2"}).status, 0);
+    EXPECT_EQ(storedValue("ALICE"), "zoom=2");
+
+    r = tool({"settings", "get", "--user", "ALICE"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "zoom=2\n");
+    r = tool({"settings", "get", "--user", "BOB", "--output", out.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Bytes written = readBytes(out);
+    EXPECT_EQ(std::string(written.begin(), written.end()), binary);
+
+    r = tool({"settings", "list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == "BOB\nALICE\n" || r.out == "ALICE\nBOB\n") << r.out;
+    r = tool({"settings", "list", "--user", "ALICE"});
+    EXPECT_EQ(r.out, "ALICE\n");
+
+    r = tool({"settings", "delete", "--user", "ALICE"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(storedValue("ALICE"), "");
+    EXPECT_EQ(storedValue("BOB"), binary);
+    EXPECT_EQ(tool({"settings", "list"}).out, "BOB\n");
+}
+
+TEST_F(ToolTest, SettingsFailures) {
+    ASSERT_EQ(tool({"settings", "put", "--user", "BOB", "x"}).status, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"get for a user without settings", {"settings", "get", "--user", "ALICE"}, 1,
+         "no settings stored for user 'ALICE'"},
+        {"delete for a user without settings", {"settings", "delete", "--user", "ALICE"}, 1,
+         "no settings stored for user 'ALICE'"},
+        {"list for a user without settings", {"settings", "list", "--user", "ALICE"}, 1,
+         "no settings stored for user 'ALICE'"},
+        {"empty value", {"settings", "put", "--user", "ALICE", ""}, 2, "an empty value cannot be stored"},
+        {"no value", {"settings", "put", "--user", "ALICE"}, 2, "give a VALUE or --file"},
+        {"missing value file", {"settings", "put", "--user", "ALICE", "--file", (dir_ / "none").string()}, 2,
+         "cannot read"},
+        {"no subcommand", {"settings"}, 2, "A subcommand is required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(storedValue("BOB"), "x");
+    EXPECT_EQ(storedValue("ALICE"), "");
+}
+
+TEST_F(ToolTest, DamagedProfileIsReportedAndReplacedByPut) {
+    const fs::path instance = dir_ / "instance";
+    fs::create_directories(instance);
+    writeBytes(instance / "revarovo.prf", "this is not a settings profile at all");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"settings", "list"}, {"settings", "get", "--user", "BOB"},
+          {"settings", "delete", "--user", "BOB"}}) {
+        const Outcome r = tool(args);
+        EXPECT_EQ(r.status, 1) << args[1];
+        EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+    }
+    const Outcome put = tool({"settings", "put", "--user", "BOB", "v1"});
+    EXPECT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(storedValue("BOB"), "v1");
+    EXPECT_EQ(tool({"settings", "list"}).out, "BOB\n");
+}
+
+}  // namespace
