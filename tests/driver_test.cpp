@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +9,7 @@
 #include "entry/SnapshotFetch.h"
 #include "platform/cli/sqlcli.h"
 #include "support/OperatorSnapshots.h"
+#include "support/PlanDatabase.h"
 #include "support/SnapshotBuilder.h"
 
 namespace {
@@ -28,91 +26,18 @@ const testing::Environment* const utf8 = testing::AddGlobalTestEnvironment(new U
 // interface, with the viewer's statement positioned on a row.
 class DriverTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/qor_driver_XXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path_ = name;
-        ASSERT_EQ(sqlite3_open(path_.c_str(), &db_), SQLITE_OK);
-        exec("CREATE TABLE plans(id INTEGER, snapshot BLOB, text_snapshot TEXT)");
-        qorcliTestReset();
-        ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
-        ASSERT_EQ(SQLConnect(dbc_, reinterpret_cast<SQLCHAR*>(path_.data()), SQL_NTS, nullptr, 0,
-                             nullptr, 0),
-                  SQL_SUCCESS);
-    }
-    void TearDown() override {
-        qorcliTestReset();
-        if (stmt_ != 0) SQLFreeStmt(stmt_, SQL_DROP);
-        SQLDisconnect(dbc_);
-        SQLFreeConnect(dbc_);
-        SQLFreeEnv(env_);
-        sqlite3_close(db_);
-        unlink(path_.c_str());
-    }
+    void SetUp() override { ASSERT_TRUE(db_.ok()) << db_.error(); }
 
-    // The viewer's statement keeps a read open: close it before writing.
-    void closeStatement() {
-        if (stmt_ != 0) SQLFreeStmt(stmt_, SQL_DROP);
-        stmt_ = 0;
-    }
-
-    void exec(const std::string& sql) {
-        closeStatement();
-        char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
-    }
-
+    void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql)) << db_.error(); }
     void store(int id, const std::vector<std::uint8_t>& snapshot) {
-        closeStatement();
-        sqlite3_stmt* s = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db_, "INSERT INTO plans VALUES(?, ?, ?)", -1, &s, nullptr),
-                  SQLITE_OK);
-        sqlite3_bind_int(s, 1, id);
-        for (int column : {2, 3}) {
-            // An empty snapshot is an empty value, not a null one.
-            if (snapshot.empty()) sqlite3_bind_zeroblob(s, column, 0);
-            else sqlite3_bind_blob(s, column, snapshot.data(), static_cast<int>(snapshot.size()), SQLITE_TRANSIENT);
-        }
-        ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
-        sqlite3_finalize(s);
+        ASSERT_TRUE(db_.store(id, snapshot)) << db_.error();
     }
-
-    // Opens the viewer's statement and fills the request record.
     QLMessage request(const std::string& column = "SNAPSHOT", int id = 1) {
-        query_ = "SELECT " + column + " FROM plans WHERE id = " + std::to_string(id);
-        if (stmt_ != 0) SQLFreeStmt(stmt_, SQL_DROP);
-        EXPECT_EQ(SQLAllocStmt(dbc_, &stmt_), SQL_SUCCESS);
-        EXPECT_EQ(SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(query_.data()), SQL_NTS),
-                  SQL_SUCCESS);
-        QLMessage m;
-        m.userid = user_;
-        m.stmtText = query_.data();
-        m.selectList = select_;
-        m.version2 = version_;
-        m.stmtHandle = stmt_;
-        m.jdbcHandle = dbc_;
-        m.udfMemSz = 1000;
-        return m;
+        return db_.request(column, id);
     }
+    static void release(QLMessage& m) { snap::PlanDatabase::release(m); }
 
-    static void release(QLMessage& m) {
-        delete[] m.pGlobalInfo;
-        delete[] m.pFlatNodes;
-        m.pGlobalInfo = m.pFlatNodes = nullptr;
-    }
-
-    std::string path_;
-    sqlite3* db_ = nullptr;
-    SQLHENV env_ = 0;
-    SQLHDBC dbc_ = 0;
-    SQLHSTMT stmt_ = 0;
-    std::string query_;
-    char user_[8] = "ADMIN";
-    char select_[16] = "SNAPSHOT";
-    char version_[4] = "0";
+    snap::PlanDatabase db_;
 };
 
 // A plan of one UNION operator without inputs.
@@ -213,7 +138,9 @@ TEST_F(DriverTest, SnapshotIsReadInChunksOf1024Bytes) {
             std::uint32_t n;
             std::memcpy(&n, buffer, 4);
             ASSERT_EQ(n, c.size);
-            if (c.size > 0) EXPECT_EQ(std::memcmp(buffer + 4, bytes.data(), c.size), 0) << column;
+            if (c.size > 0) {
+                EXPECT_EQ(std::memcmp(buffer + 4, bytes.data(), c.size), 0) << column;
+            }
             delete[] buffer;
             if (second != 0) SQLFreeStmt(second, SQL_DROP);
         }
@@ -303,9 +230,9 @@ TEST_F(DriverTest, NoConversionWhenNotAskedForOrNotPossible) {
         std::vector<std::uint8_t> bytes = b.bytes();
         store(1, bytes);
         QLMessage m = request();
-        std::strcpy(select_, c.select);
-        std::strcpy(version_, c.version);
-        std::string statement = c.statement != nullptr ? c.statement : query_;
+        std::strcpy(db_.selectList, c.select);
+        std::strcpy(db_.version, c.version);
+        std::string statement = c.statement != nullptr ? c.statement : db_.query();
         m.stmtText = statement.data();
         char* buffer = nullptr;
         SQLHSTMT second = 0;
@@ -316,8 +243,8 @@ TEST_F(DriverTest, NoConversionWhenNotAskedForOrNotPossible) {
         EXPECT_EQ(std::memcmp(buffer + 4, bytes.data(), bytes.size()), 0) << c.what;
         delete[] buffer;
         if (second != 0) SQLFreeStmt(second, SQL_DROP);
-        std::strcpy(select_, "SNAPSHOT");
-        std::strcpy(version_, "0");
+        std::strcpy(db_.selectList, "SNAPSHOT");
+        std::strcpy(db_.version, "0");
     }
 }
 

@@ -26,6 +26,7 @@
 #include "model/PlanOwner.h"
 #include "model/StatRecords.h"
 #include "platform/cli/sqlcli.h"
+#include "support/PlanDatabase.h"
 #include "support/OperatorSnapshots.h"
 #include "support/SnapshotBuilder.h"
 
@@ -963,64 +964,17 @@ class DecoderPlanRequest : public ::testing::Test {
 protected:
     void SetUp() override {
         unsetenv("QOR_ENV_87");
-        char name[] = "/tmp/qor_plan_decoder_XXXXXX";
-        const int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path_ = name;
-        ASSERT_EQ(sqlite3_open(path_.c_str(), &db_), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db_, "CREATE TABLE plans(id INTEGER, snapshot BLOB)", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK);
-        qorcliTestReset();
-        ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
-        ASSERT_EQ(SQLConnect(dbc_, reinterpret_cast<SQLCHAR*>(path_.data()), SQL_NTS, nullptr, 0,
-                             nullptr, 0),
-                  SQL_SUCCESS);
+        ASSERT_TRUE(db_.ok()) << db_.error();
     }
-    void TearDown() override {
-        unsetenv("QOR_ENV_87");
-        closeStatement();
-        SQLDisconnect(dbc_);
-        SQLFreeConnect(dbc_);
-        SQLFreeEnv(env_);
-        sqlite3_close(db_);
-        unlink(path_.c_str());
-    }
-
-    void closeStatement() {
-        if (stmt_ != 0) SQLFreeStmt(stmt_, SQL_DROP);
-        stmt_ = 0;
-    }
+    void TearDown() override { unsetenv("QOR_ENV_87"); }
 
     // Stores the snapshot, runs a plan request over it and returns both
     // arrays.
     Response run(const std::vector<std::uint8_t>& snapshot) {
-        closeStatement();
         Response out;
-        EXPECT_EQ(sqlite3_exec(db_, "DELETE FROM plans", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_stmt* s = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, "INSERT INTO plans VALUES(1, ?)", -1, &s, nullptr),
-                  SQLITE_OK);
-        sqlite3_bind_blob(s, 1, snapshot.data(), static_cast<int>(snapshot.size()),
-                          SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
-        sqlite3_finalize(s);
-
-        query_ = "SELECT SNAPSHOT FROM plans WHERE id = 1";
-        EXPECT_EQ(SQLAllocStmt(dbc_, &stmt_), SQL_SUCCESS);
-        EXPECT_EQ(SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(query_.data()), SQL_NTS),
-                  SQL_SUCCESS);
-        QLMessage m;
-        m.userid = user_;
-        m.stmtText = query_.data();
-        m.selectList = select_;
-        m.version2 = version_;
-        m.stmtHandle = stmt_;
-        m.jdbcHandle = dbc_;
-        m.udfMemSz = 1000;
-        jdbc_QL_processBLOB(m);
+        EXPECT_TRUE(db_.exec("DELETE FROM plans")) << db_.error();
+        EXPECT_TRUE(db_.store(1, snapshot)) << db_.error();
+        QLMessage m = db_.process(1);
         out.rc = m.rc;
         if (m.pGlobalInfo != nullptr)
             out.global.assign(m.pGlobalInfo, m.pGlobalInfo + m.globalInfoLength);
@@ -1028,8 +982,7 @@ protected:
             out.nodes.assign(m.pFlatNodes, m.pFlatNodes + m.flatNodesLength);
             EXPECT_EQ(m.pFlatNodes[m.flatNodesLength], 0) << "the spare byte";
         }
-        delete[] m.pGlobalInfo;
-        delete[] m.pFlatNodes;
+        snap::PlanDatabase::release(m);
         return out;
     }
 
@@ -1045,15 +998,7 @@ protected:
         return plan;
     }
 
-    std::string path_;
-    sqlite3* db_ = nullptr;
-    SQLHENV env_ = 0;
-    SQLHDBC dbc_ = 0;
-    SQLHSTMT stmt_ = 0;
-    std::string query_;
-    char user_[8] = "ADMIN";
-    char select_[16] = "SNAPSHOT";
-    char version_[4] = "0";
+    snap::PlanDatabase db_;
 };
 
 // ---- Writing snapshots (version "09.07.0", the builder's default) ----

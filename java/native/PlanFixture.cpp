@@ -3,12 +3,18 @@
 //   1: RETURN over a UNION of two IXANDs
 //   2: an operator record of an unknown type (the plan cannot be built)
 //   3: a UNION whose strings were written in code page 819
+//   100 + t: a realistic plan around the operator of record type t, for
+//            each of the 28 operator types (101 table scan ... 132 XML index
+//            scan), big-endian for odd types, little-endian for even ones
+//   200: one plan that uses all 28 operator types
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "support/OperatorSnapshots.h"
+#include "support/PlanSnapshots.h"
 #include "support/SnapshotBuilder.h"
 
 namespace {
@@ -38,6 +44,18 @@ std::vector<std::uint8_t> latin1Union() {
     return b.bytes();
 }
 
+std::vector<std::uint8_t> operatorPlan(std::uint16_t type) {
+    snap::SnapshotBuilder b(type % 2 == 1 ? snap::Order::Big : snap::Order::Little);
+    snap::plan::samplePlan(b, type);
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> allOperatorsPlan() {
+    snap::SnapshotBuilder b(snap::Order::Big);
+    snap::plan::allOperatorsPlan(b);
+    return b.bytes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,12 +67,16 @@ int main(int argc, char** argv) {
     sqlite3* db = nullptr;
     if (sqlite3_open(argv[1], &db) != SQLITE_OK) return 1;
     sqlite3_exec(db, "CREATE TABLE plans(id INTEGER, snapshot BLOB)", nullptr, nullptr, nullptr);
-    const std::vector<std::uint8_t> plans[] = {returnOverUnion(), unknownOperator(), latin1Union()};
-    int id = 1;
-    for (const auto& bytes : plans) {
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> plans = {
+        {1, returnOverUnion()}, {2, unknownOperator()}, {3, latin1Union()}};
+    for (std::uint16_t type : snap::plan::kOperatorTypes) {
+        plans.emplace_back(100 + type, operatorPlan(type));
+    }
+    plans.emplace_back(200, allOperatorsPlan());
+    for (const auto& [id, bytes] : plans) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO plans VALUES(?, ?)", -1, &s, nullptr);
-        sqlite3_bind_int(s, 1, id++);
+        sqlite3_bind_int(s, 1, id);
         sqlite3_bind_blob(s, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(s) != SQLITE_DONE) return 1;
         sqlite3_finalize(s);

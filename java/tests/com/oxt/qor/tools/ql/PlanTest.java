@@ -39,6 +39,9 @@ public final class PlanTest {
         h.run("strings in another code page are converted", PlanTest::convertedStrings);
         h.run("null texts do not disturb the runtime", PlanTest::nullTexts);
         h.run("a request class without the fields is left alone", PlanTest::missingFields);
+        for (PlanCase c : PLANS) {
+            h.run("the plan in row " + c.row + " decodes into its tree", () -> decodesIntoTree(c));
+        }
         TestDatabase.disconnect(dbc);
         System.exit(h.finish());
     }
@@ -183,6 +186,168 @@ public final class PlanTest {
         // Without a select list no conversion is asked for; the plan builds.
         checkEquals(0, r.rc, "rc");
         checkEquals(4, nodes(r.pFlatNodes).size(), "node count");
+    }
+
+    /**
+     * A plan of the fixture database and its nodes in walk order, one text
+     * each: two blanks per level below the root, the node type, ':' and the
+     * name with its trailing blanks.
+     */
+    static final class PlanCase {
+        final int row;
+        final String[] tree;
+
+        PlanCase(int row, String... tree) {
+            this.row = row;
+            this.tree = tree;
+        }
+    }
+
+    /** Rows 100 + record type: one plan around each operator type; row 200: all of them. */
+    static final PlanCase[] PLANS = {
+        new PlanCase(101, "O:RETURN", "  O:TBSCAN", "    T:ORDERS"),
+        new PlanCase(102, "O:RETURN", "  O:NLJOIN", "    O:TBSCAN", "      T:CUSTOMER",
+                     "    O:IXSCAN", "      I:ORDERS_IX2", "        T:ORDERS"),
+        new PlanCase(103, "O:RETURN", "  O:MSJOIN", "    O:SORT  ", "      O:TBSCAN",
+                     "        T:ORDERS", "    O:SORT  ", "      O:TBSCAN", "        T:CUSTOMER"),
+        new PlanCase(104, "O:RETURN", "  O:FILTER", "    O:TBSCAN", "      T:ORDERS"),
+        new PlanCase(105, "O:RETURN", "  O:FETCH ", "    T:ORDERS", "    O:IXSCAN",
+                     "      I:ORDERS_IX2", "        T:ORDERS"),
+        new PlanCase(106, "O:RETURN", "  O:INSERT", "    O:TBSCAN", "      F:GENROWS"),
+        // The return's trailing tables: one below its index, one alone.
+        new PlanCase(107, "O:RETURN", "  I:ORDERS_IX2", "    T:ORDERS", "  T:CUSTOMER",
+                     "  O:TBSCAN", "    T:ORDERS"),
+        new PlanCase(108, "O:RETURN", "  O:UNIQUE", "    O:SORT  ", "      O:TBSCAN",
+                     "        T:ORDERS"),
+        new PlanCase(109, "O:RETURN", "  O:TQUEUE", "    O:TBSCAN", "      T:ORDERS"),
+        new PlanCase(110, "O:RETURN", "  O:HSJOIN", "    O:TBSCAN", "      T:ORDERS",
+                     "    O:TBSCAN", "      T:CUSTOMER"),
+        new PlanCase(111, "O:RETURN", "  O:RQUERY", "    I:RORDERS_IX2", "      T:RORDERS"),
+        new PlanCase(112, "O:RETURN", "  O:EISCAN", "    I:ORDERS_IX2", "      T:ORDERS"),
+        new PlanCase(114, "O:RETURN", "  O:RPD", "    I:RORDERS_IX2", "      T:RORDERS"),
+        new PlanCase(116, "O:RETURN", "  O:IXSCAN", "    I:ORDERS_IX2", "      T:ORDERS"),
+        new PlanCase(117, "O:RETURN", "  O:SORT  ", "    O:TBSCAN", "      T:ORDERS"),
+        new PlanCase(118, "O:RETURN", "  O:NLJOIN", "    O:TBSCAN", "      T:DOCS",
+                     "    O:XSCAN"),
+        new PlanCase(119, "O:RETURN", "  O:DELETE", "    O:TBSCAN", "      T:ORDERS"),
+        // The union reads one temporary result twice: one node, listed once.
+        new PlanCase(120, "O:RETURN", "  O:UNION ", "    O:TEMP  ", "      O:TBSCAN",
+                     "        T:ORDERS"),
+        new PlanCase(121, "O:RETURN", "  O:CMPEXP", "    O:TBSCAN", "      T:ORDERS"),
+        new PlanCase(122, "O:RETURN", "  O:PIPE  ", "    O:TBSCAN", "      T:ORDERS"),
+        new PlanCase(123, "O:RETURN", "  O:UPDATE", "    O:TBSCAN", "      T:ORDERS"),
+        new PlanCase(124, "O:RETURN", "  O:XANDOR", "    O:XISCAN", "      I:DOCS_IX2",
+                     "        T:DOCS", "    O:XISCAN", "      I:DOCS_IX2", "        T:DOCS"),
+        new PlanCase(125, "O:RETURN", "  O:GRPBY ", "    O:SORT  ", "      O:TBSCAN",
+                     "        T:ORDERS"),
+        new PlanCase(126, "O:RETURN", "  O:FETCH ", "    T:ORDERS", "    O:RIDSCN",
+                     "      O:IXAND", "        O:IXSCAN", "          I:ORDERS_IX2",
+                     "            T:ORDERS", "        O:IXSCAN", "          I:ORDERS_IX2",
+                     "            T:ORDERS"),
+        new PlanCase(127, "O:RETURN", "  O:UNION ", "    O:TBSCAN", "      T:ORDERS",
+                     "    O:TBSCAN", "      T:CUSTOMER"),
+        new PlanCase(128, "O:RETURN", "  O:FETCH ", "    T:ORDERS", "    O:RIDSCN",
+                     "      O:SORT  ", "        O:IXSCAN", "          I:ORDERS_IX2",
+                     "            T:ORDERS"),
+        new PlanCase(130, "O:RETURN", "  O:SHIP", "    I:RORDERS_IX2", "      T:RORDERS"),
+        new PlanCase(132, "O:RETURN", "  O:XISCAN", "    I:DOCS_IX2", "      T:DOCS"),
+        new PlanCase(200,
+                     "O:RETURN",
+                     "  T:CUSTOMER",
+                     "  O:INSERT",
+                     "    O:UNIQUE",
+                     "      O:TQUEUE",
+                     "        O:UNION ",
+                     "          O:GRPBY ",
+                     "            O:SORT  ",
+                     "              O:HSJOIN",
+                     "                O:TBSCAN",
+                     "                  T:ORDERS",
+                     "                O:MSJOIN",
+                     "                  O:TEMP  ",
+                     "                    O:TBSCAN",
+                     "                      F:GENROWS",
+                     "          O:FILTER",
+                     "            O:NLJOIN",
+                     "              O:FETCH ",
+                     "                T:ORDERS",
+                     "                O:RIDSCN",
+                     "                  O:IXAND",
+                     "                    O:IXSCAN",
+                     "                      I:ORDERS_IX2",
+                     "                        T:ORDERS",
+                     "                    O:EISCAN",
+                     "                      I:ORDERS_IX2",
+                     "                        T:ORDERS",
+                     "              O:XSCAN",
+                     "          O:DELETE",
+                     "            O:UPDATE",
+                     "              O:PIPE  ",
+                     "                O:CMPEXP",
+                     "                  O:TBSCAN",
+                     "          O:XANDOR",
+                     "            O:XISCAN",
+                     "              I:DOCS_IX2",
+                     "                T:DOCS",
+                     "            O:XISCAN",
+                     "              I:DOCS_IX2",
+                     "                T:DOCS",
+                     "          O:SHIP",
+                     "            I:RORDERS_IX2",
+                     "              T:RORDERS",
+                     "          O:RQUERY",
+                     "            T:CUSTOMER",
+                     "          O:RPD",
+                     "            I:RORDERS_IX2",
+                     "              T:RORDERS"),
+    };
+
+    /**
+     * The plan decodes, and its records are the tree's nodes in walk order,
+     * numbered by position, each with the parent the tree gives it; every
+     * child a record lists names that record as its parent, and every node
+     * is among its parent's children. nodes() checks each record's length
+     * and its four zero bytes at the end.
+     */
+    static void decodesIntoTree(PlanCase c) {
+        QLRequest r = request(c.row);
+        QLDriver.processQuillonGraph(r);
+        TestDatabase.close(r.stmtHandle);
+        checkEquals(0, r.rc, "rc");
+        check(r.pFlatNodes != null && r.pGlobalInfo != null, "both arrays");
+        List<Node> nodes = nodes(r.pFlatNodes);
+        checkEquals(c.tree.length, nodes.size(), "node count");
+
+        // Position (1-based) of the last node seen at each depth.
+        List<Integer> open = new ArrayList<>();
+        for (int i = 0; i < c.tree.length; i++) {
+            String line = c.tree[i];
+            int blanks = 0;
+            while (line.charAt(blanks) == ' ') {
+                blanks++;
+            }
+            int depth = blanks / 2;
+            while (open.size() > depth) {
+                open.remove(open.size() - 1);
+            }
+            int parent = depth == 0 ? 0 : open.get(depth - 1);
+            open.add(i + 1);
+
+            Node n = nodes.get(i);
+            String what = "node " + (i + 1) + " (" + line.trim() + ")";
+            checkEquals(line.charAt(blanks), n.type, "type of " + what);
+            checkEquals(line.substring(blanks + 2), n.name, "name of " + what);
+            checkEquals(i + 1, n.id, "id of " + what);
+            checkEquals(parent, n.parent, "parent of " + what);
+            if (parent != 0) {
+                check(nodes.get(parent - 1).children.contains(n.id),
+                      what + " among its parent's children");
+            }
+            for (int child : n.children) {
+                check(child >= 1 && child <= nodes.size(), "child " + child + " of " + what);
+                checkEquals(n.id, nodes.get(child - 1).parent, "parent of child " + child);
+            }
+        }
     }
 
     /** Declares rc but none of the other fields. */
