@@ -148,6 +148,23 @@ UConverter* converterFor(unsigned int codePage) {
     return t_cache.get(codePage);
 }
 
+// Writes source as UTF-16BE units into target when source is UTF-8 made of
+// ASCII bytes only, the target page is UTF-16BE (1200, 13488) and the
+// target holds all of it; otherwise writes nothing and answers false.
+bool asciiToUtf16BigEndian(const char* source, std::size_t length, unsigned int fromCp,
+                           unsigned int toCp, char* target, std::size_t capacity) {
+    if (fromCp != 1208 || (toCp != 1200 && toCp != 13488)) return false;
+    if (length > capacity / 2) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(source[i]) >= 0x80) return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        target[2 * i] = '\0';
+        target[2 * i + 1] = source[i];
+    }
+    return true;
+}
+
 // The code page of a locale character-set name (as nl_langinfo(CODESET)
 // gives it); 0 when unknown.
 unsigned int codePageOfCharset(const char* charset) {
@@ -214,6 +231,15 @@ int sqlocpcv(const char* source, std::size_t length, unsigned int fromCp, unsign
     constexpr std::size_t kMaxLength = static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4);
     if (length > kMaxLength) return SQLO_CP_BAD_SOURCE;
     if (capacity > kMaxLength) capacity = kMaxLength;
+
+    // ASCII text from UTF-8 to UTF-16BE that fits the target: each byte is
+    // one code unit, most significant byte first. This is the conversion of
+    // nearly every text of a flat record; it gives the bytes ICU gives.
+    if (asciiToUtf16BigEndian(source, length, fromCp, toCp, target, capacity)) {
+        if (produced != nullptr) *produced = 2 * length;
+        if (remaining != nullptr) *remaining = capacity - 2 * length;
+        return SQLO_CP_OK;
+    }
 
     UConverter* from = converterFor(fromCp);
     UConverter* to = converterFor(toCp);

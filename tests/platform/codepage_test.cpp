@@ -224,6 +224,26 @@ TEST(CodePages, EmptySourceProducesNothing) {
     EXPECT_EQ(r.remaining, 8u);
 }
 
+TEST(CodePages, AsciiFromUtf8ToUtf16GivesOneUnitPerByte) {
+    // Every ASCII byte, the NUL byte included; ISO 8859-1 maps them to the
+    // same characters through the general conversion.
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+    std::string expected;
+    for (char c : ascii) expected += std::string{'\0', c};
+    for (unsigned int to : {1200u, 13488u}) {
+        Converted r = convert(ascii, 1208, to, 2 * ascii.size());
+        EXPECT_EQ(r.rc, SQLO_CP_OK) << to;
+        EXPECT_EQ(r.bytes, expected) << to;
+        EXPECT_EQ(r.remaining, 0u) << to;
+        EXPECT_EQ(convert(ascii, 819, to).bytes, expected) << to;
+        // One byte short: the units that fit.
+        Converted shortOne = convert(ascii, 1208, to, 2 * ascii.size() - 1);
+        EXPECT_EQ(shortOne.rc, SQLO_CP_TARGET_TOO_SMALL) << to;
+        EXPECT_EQ(shortOne.bytes, expected.substr(0, expected.size() - 2)) << to;
+    }
+}
+
 // ---- Failures -------------------------------------------------------------------
 
 struct TooSmall {
