@@ -14,6 +14,7 @@
 // Lines of different threads never interleave.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // Components.
@@ -31,6 +32,16 @@ void sqltError(unsigned int probe, unsigned int point, std::size_t size, const v
 // Reads QOR_TRACE and QOR_TRACE_FILE again (for tests; not needed otherwise).
 void sqltReloadSettings();
 
+// Whether any component is traced: 0 none, 1 some, -1 not yet known (the
+// settings are read on the first pdGetCompTraceFlag call). Lets the probes
+// of hot paths skip the flag lookup while tracing is off.
+extern std::atomic<int> qorTraceState;
+
+inline unsigned int qorTraceFlags(unsigned int component) {
+    if (qorTraceState.load(std::memory_order_relaxed) == 0) return 0;
+    return pdGetCompTraceFlag(component);
+}
+
 // Entry/exit with the masks each component tests.
 struct QorTraceMasks {
     unsigned int entry, exit, confirm;
@@ -40,11 +51,11 @@ inline QorTraceMasks qorTraceMasks(unsigned int component) {
     return {0x8001u, 0x8082u, 0x8002u};
 }
 inline void qorTraceEntry(unsigned int component, unsigned int probe) {
-    unsigned int f = pdGetCompTraceFlag(component);
+    unsigned int f = qorTraceFlags(component);
     if (f & qorTraceMasks(component).entry) sqltEntry(probe);
 }
 inline void qorTraceExit(unsigned int component, unsigned int probe, long value) {
-    unsigned int f = pdGetCompTraceFlag(component);
+    unsigned int f = qorTraceFlags(component);
     QorTraceMasks m = qorTraceMasks(component);
     if ((f & m.exit) && (f & m.confirm)) sqltExit(probe, value);
 }

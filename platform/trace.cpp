@@ -69,6 +69,11 @@ TraceSettings* readSettings() {
     return s;
 }
 
+// Publishes whether the settings trace anything.
+void publishState(const TraceSettings& s) {
+    qorTraceState.store(s.all || s.components.any() ? 1 : 0, std::memory_order_relaxed);
+}
+
 const TraceSettings& settings() {
     TraceSettings* s = g_settings.load(std::memory_order_acquire);
     if (s != nullptr) return *s;
@@ -77,6 +82,7 @@ const TraceSettings& settings() {
     if (s == nullptr) {
         s = readSettings();
         g_settings.store(s, std::memory_order_release);
+        publishState(*s);
     }
     return *s;
 }
@@ -122,6 +128,8 @@ void writeRecord(const char* text) {
 }
 
 }  // namespace
+
+std::atomic<int> qorTraceState{-1};
 
 unsigned int pdGetCompTraceFlag(unsigned int component) {
     const TraceSettings& s = settings();
@@ -175,4 +183,5 @@ void sqltReloadSettings() {
     }
     fresh->retired = old;
     g_settings.store(fresh, std::memory_order_release);
+    publishState(*fresh);
 }
