@@ -8,13 +8,8 @@ using qlflat::addI64;
 using qlflat::addList;
 using qlflat::addU32;
 using qlflat::listLen;
-
-namespace {
-
-constexpr std::int64_t kU32 = 4;
-constexpr std::int64_t kI64 = 8;
-
-}  // namespace
+using qlflat::kU32;
+using qlflat::kI64;
 
 // ---- NLJN_OP -------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "flat/QLData.h"
 #include "graph/QLxNode.h"
@@ -200,6 +201,18 @@ private:
 // that shares cells sees only its own), and cells without payload are left
 // out of both the count and the entries.
 namespace qlflat {
+
+// Sizes of the integer fields of a record.
+inline constexpr std::int64_t kU32 = 4;
+inline constexpr std::int64_t kI64 = 8;
+
+// Keeps the text of an owned DString* and releases it (null: empty).
+inline DString takeText(DString* text) {
+    if (text == nullptr) return DString();
+    DString copy(std::move(*text));
+    delete text;
+    return copy;
+}
 
 // Calls visit(payload) for each cell of seq that holds a payload: from its
 // head, at most count cells, never past its tail.

@@ -13,21 +13,9 @@ using qlflat::addNames;
 using qlflat::addU32;
 using qlflat::listLen;
 using qlflat::namesLen;
-
-namespace {
-
-constexpr std::int64_t kU32 = 4;
-constexpr std::int64_t kI64 = 8;
-
-// Keeps the text of an owned DString* and releases it (null: empty).
-DString takeText(DString* text) {
-    if (text == nullptr) return DString();
-    DString copy(std::move(*text));
-    delete text;
-    return copy;
-}
-
-}  // namespace
+using qlflat::kU32;
+using qlflat::kI64;
+using qlflat::takeText;
 
 // ---- SCAN_OP -------------------------------------------------------------------------
 
