@@ -16,6 +16,7 @@
 #include "model/OperatorRecords.h"
 #include "model/Operators.h"
 #include "model/PlanOwner.h"
+#include "support/ExpectedBytes.h"
 
 namespace {
 
@@ -89,44 +90,7 @@ private:
     bool overrun_ = false;
 };
 
-// Expected bytes, built by hand from the documented encoding.
-class Expect {
-public:
-    Expect& u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b_.push_back(static_cast<unsigned char>(v >> (8 * i)));
-        return *this;
-    }
-    Expect& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
-    Expect& i64(std::int64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            b_.push_back(static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * i)));
-        }
-        return *this;
-    }
-    Expect& text(std::string_view ascii) {
-        u32(static_cast<std::uint32_t>(2 * ascii.size()));
-        for (char c : ascii) {
-            b_.push_back(0);
-            b_.push_back(static_cast<unsigned char>(c));
-        }
-        return *this;
-    }
-    Expect& append(const Bytes& bytes) {
-        b_.insert(b_.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    // The sub-record form: its own length field, then the body.
-    Bytes withLength() const {
-        Expect e;
-        e.u32(static_cast<std::uint32_t>(b_.size()));
-        Bytes out = e.b_;
-        out.insert(out.end(), b_.begin(), b_.end());
-        return out;
-    }
-
-private:
-    Bytes b_;
-};
+using snap::Expect;
 
 // ---- Building operators -------------------------------------------------------
 

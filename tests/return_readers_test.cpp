@@ -16,6 +16,7 @@
 #include "model/PlanOwner.h"
 #include "stream/OperatorReaders.h"
 #include "stream/SetupRecords.h"
+#include "support/ExpectedBytes.h"
 #include "support/OperatorSnapshots.h"
 #include "support/SnapshotBuilder.h"
 
@@ -107,32 +108,7 @@ private:
     bool overrun_ = false;
 };
 
-// Expected flat bytes, built from the documented encoding.
-class Expect {
-public:
-    Expect& u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b_.push_back(static_cast<unsigned char>(v >> (8 * i)));
-        return *this;
-    }
-    Expect& text(std::string_view ascii) {
-        u32(static_cast<std::uint32_t>(2 * ascii.size()));
-        for (char c : ascii) {
-            b_.push_back(0);
-            b_.push_back(static_cast<unsigned char>(c));
-        }
-        return *this;
-    }
-    // The input-arguments form: its length field (size - 4), then the fields.
-    Bytes withLength() const {
-        Expect e;
-        e.u32(static_cast<std::uint32_t>(b_.size()));
-        e.b_.insert(e.b_.end(), b_.begin(), b_.end());
-        return e.b_;
-    }
-
-private:
-    Bytes b_;
-};
+using snap::Expect;
 
 // The operator's input-arguments part, read from its flat record: after the
 // node part, the cost and the property (stepped over by their length
