@@ -1,6 +1,7 @@
 // Flat record buffer and the primitives that encode one value into it.
 #include "flat/QLData.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,13 +76,16 @@ std::size_t formatNumber(double value, char (&out)[kNumberBufferSize]) {
         std::memcpy(out, special, n + 1);
         return n;
     }
-    int n = std::snprintf(out, sizeof out, "%.10f", value);
-    if (n < 0) {
+    // Fixed notation with ten digits after the point, exactly as "%.10f"
+    // prints in the "C" locale, whatever the process locale is.
+    std::to_chars_result r =
+        std::to_chars(out, out + sizeof out - 1, value, std::chars_format::fixed, 10);
+    if (r.ec != std::errc()) {
         out[0] = '\0';
         return 0;
     }
-    std::size_t len = static_cast<std::size_t>(n);
-    return len < sizeof out ? len : sizeof out - 1;
+    *r.ptr = '\0';
+    return static_cast<std::size_t>(r.ptr - out);
 }
 
 }  // namespace

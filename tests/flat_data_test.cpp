@@ -2,6 +2,10 @@
 // a length of twice the source bytes, numbers as "%.10f" text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <clocale>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +215,26 @@ TEST(FlatData, NumbersAreFixedTextWithTenDecimals) {
     EXPECT_EQ(huge.substr(0, 4), "1000");
     EXPECT_EQ(huge.substr(huge.size() - 11), ".0000000000");
     EXPECT_EQ(QLData::numberLen(-std::numeric_limits<double>::max()), 1 + 309 + 11);
+}
+
+TEST(FlatData, NumbersRoundAsPrintfDoesAndIgnoreTheLocale) {
+    // Values where the eleventh digit decides the rounding, tiny and large
+    // magnitudes, and negative zero: the text is printf's "%.10f" in the C
+    // locale.
+    const double values[] = {0.00000000005, 0.00000000015, 2.5e-11, -4.99999999995e-11,
+                             1.0 / 3.0,     2.0 / 3.0,     123456.78901234567,
+                             -0.0,          1e-300,        6.02214076e23,
+                             static_cast<double>(3.14159274f), 999999999.99999999995};
+    for (double v : values) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%.10f", v);
+        EXPECT_EQ(std::string(qlFormatNumber(v).contents()), expected) << v;
+    }
+    // A process locale with a decimal comma does not change the text.
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
+        EXPECT_STREQ(qlFormatNumber(1.5).contents(), "1.5000000000");
+        std::setlocale(LC_NUMERIC, "C");
+    }
 }
 
 TEST(FlatData, NumberIsWrittenAsText) {
