@@ -62,7 +62,7 @@ constexpr CodePageEntry kCodePages[] = {
     {1257, "ibm-1257_P100-1995", 1, 1257, 0},
     {1258, "ibm-1258_P100-1997", 1, 1258, 0},
     {5348, "ibm-5348_P100-1997", 1, 5348, 0},
-    // Mixed single- and double-byte pages, with their IBM component pages.
+    // Mixed single- and double-byte pages, with their component pages.
     // Most double-byte components have no converter of their own here.
     {932, "ibm-942_P12A-1999", 2, 897, 301},        // Japanese PC
     {943, "ibm-943_P15A-2003", 2, 897, 941},        // Shift-JIS family

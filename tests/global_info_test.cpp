@@ -109,12 +109,12 @@ TEST(GlobalInfo, EnvironmentSwitchAndHeaderFlag) {
 
 TEST(GlobalInfo, ObjectRecordsAndTheZeroFill) {
     auto* ts = new ReferencedTablespace;
-    ts->name = new DString("USERSPACE1");
+    ts->name = new DString("DATASPACE1");
     ts->value1 = 0.5f;
     ts->integer1 = 7;
     ts->flag = 'Y';
     double values[6] = {1, 2, 3, 4, 5, 6};
-    DString* first = new DString("SYSIBM");
+    DString* first = new DString("BASICS");
     DString* second = new DString("LENGTH");
     auto* fn = new ReferencedFunction(first, second, 42, values[0], values[1], values[2],
                                       values[3], values[4], values[5], 4000000000u, 1);
@@ -154,7 +154,7 @@ TEST(GlobalInfo, ObjectRecordsAndTheZeroFill) {
     // The table-space record itself: name, flag, the two integers, the numbers.
     Reader rec{reinterpret_cast<const unsigned char*>(ts->getBuffer()), t};
     EXPECT_EQ(rec.u32(), t - 4);
-    EXPECT_EQ(rec.text(), "USERSPACE1");
+    EXPECT_EQ(rec.text(), "DATASPACE1");
     EXPECT_EQ(rec.p[rec.at++], 'Y');
     EXPECT_EQ(rec.u32(), 7u);
     EXPECT_EQ(rec.u32(), 0u);

@@ -122,7 +122,7 @@ protected:
     }
 
     ReferencedColumn* newColumn(Referenced_Table* table, const char* name, int values) {
-        DString n(name), schema("SYSIBM"), type("INTEGER"), high("99"), low("1");
+        DString n(name), schema("BASICS"), type("INTEGER"), high("99"), low("1");
         auto* stat = new RefColumnStat(&n, 1, 1, &schema, &type, 4, 0, 4, 10, 20, 0, 500, &high,
                                        &low, 0, 0);
         auto* distributions = new QLSequence;
@@ -418,7 +418,7 @@ TEST_F(Operands, IndexNodeListsItsTableAsChild) {
 }
 
 TEST_F(Operands, TableFunctionRecordWritesNameThenSchema) {
-    Referenced_TFunction function(0, DString("SYSFUN"), DString("F1"));
+    Referenced_TFunction function(0, DString("MATHFN"), DString("F1"));
     EXPECT_EQ(function.getNodeType(), 'F');
     const int total = function.createFlatDetails();
     Reader r(function.getBuffer(), total);
@@ -429,7 +429,7 @@ TEST_F(Operands, TableFunctionRecordWritesNameThenSchema) {
     EXPECT_EQ(r.text(), "F1");
     EXPECT_EQ(r.u32(), 0u);
     EXPECT_EQ(r.text(), "F1");
-    EXPECT_EQ(r.text(), "SYSFUN");
+    EXPECT_EQ(r.text(), "MATHFN");
     EXPECT_EQ(r.bytes(4), Bytes(4, 0));
     EXPECT_EQ(r.position(), total);
 }

@@ -184,7 +184,7 @@ Bytes functionNode(std::uint32_t id, std::uint32_t parent, std::u16string_view n
     Bytes b;
     b.u8('F').u32(id).u32(parent).units(name).u32(static_cast<std::uint32_t>(children.size()));
     for (std::uint32_t c : children) b.u32(c);
-    b.units(functionName).text("SYSFUN").u32(0);
+    b.units(functionName).text("MATHFN").u32(0);
     return b.sized();
 }
 
@@ -731,7 +731,7 @@ protected:
 
     Referenced_Table* newTable() {
         DString name("T1  "), creator(" ADMIN "), created("2024-01-02-03.04.05.000006-LONGER"),
-            stats("2024-02-03-04.05.06.000007"), ts("USERSPACE1"), its("IXSPACE"), lts("LONGS"),
+            stats("2024-02-03-04.05.06.000007"), ts("DATASPACE1"), its("IXSPACE"), lts("LONGS"),
             text("EXT");
         auto* stat = new RefTableStat(&name, &creator, 2, -11, 12, 1L << 40, 14, 40, &created,
                                       &stats, &ts, &its, &lts, 1, 'Y', -15, 4000000000u, -16,
@@ -740,7 +740,7 @@ protected:
     }
 
     ReferencedColumn* newColumn(Referenced_Table* table, const char* name, int values) {
-        DString n(name), schema("SYSIBM"), type("INTEGER"), high("'ZZ'"), low("'AA'");
+        DString n(name), schema("BASICS"), type("INTEGER"), high("'ZZ'"), low("'AA'");
         auto* stat = new RefColumnStat(&n, 65535, 1, &schema, &type, 4, -2, 5, 6, 7, -1, -100,
                                        &high, &low, 8, 9);
         auto* distributions = new QLSequence;
@@ -804,7 +804,7 @@ TEST_F(DecoderTableRecords, TableAtFullDepth) {
     EXPECT_EQ(s.tableCreator, " ADMIN ");
     EXPECT_EQ(s.createTime, "2024-01-02-03.04.05.000006") << "cut to 26 characters";
     EXPECT_EQ(s.statsTime, "2024-02-03-04.05.06.000007");
-    EXPECT_EQ(s.tablespace, "USERSPACE1");
+    EXPECT_EQ(s.tablespace, "DATASPACE1");
     EXPECT_EQ(s.indexTablespace, "IXSPACE");
     EXPECT_EQ(s.longTablespace, "LONGS");
     EXPECT_EQ(s.npages, -11);
@@ -827,7 +827,7 @@ TEST_F(DecoderTableRecords, TableAtFullDepth) {
         const qorplan::ColumnStatistics& cs = c.statistics;
         EXPECT_EQ(cs.colcard, -100);
         EXPECT_EQ(cs.colno, 65535u);
-        EXPECT_EQ(cs.typeSchema, "SYSIBM");
+        EXPECT_EQ(cs.typeSchema, "BASICS");
         EXPECT_EQ(cs.typeName, "INTEGER");
         EXPECT_EQ(cs.length, 4);
         EXPECT_EQ(cs.scale, -2);
@@ -919,7 +919,7 @@ TEST_F(DecoderTableRecords, IndexAndTableFunctionNodes) {
     ReferencedIndex index(1, table);
     index.setNodeId(7);
     index.addChild(table);
-    Referenced_TFunction function(0, DString("SYSFUN"), DString("TF1"));
+    Referenced_TFunction function(0, DString("MATHFN"), DString("TF1"));
     function.setNodeId(9);
     function.setParent(&index);
     index.createFlatDetails();
@@ -942,7 +942,7 @@ TEST_F(DecoderTableRecords, IndexAndTableFunctionNodes) {
     EXPECT_EQ(nodes[1].name, "TF1");
     ASSERT_TRUE(nodes[1].function.has_value());
     EXPECT_EQ(nodes[1].function->name, "TF1");
-    EXPECT_EQ(nodes[1].function->schema, "SYSFUN");
+    EXPECT_EQ(nodes[1].function->schema, "MATHFN");
     function.setParent(nullptr);
 }
 
@@ -1037,7 +1037,7 @@ void tableRecords(SnapshotBuilder& b, std::uint16_t type, const TableContents& t
     body.u32(b.str(t.name)).u32(b.str(t.creator)).i32(static_cast<std::int32_t>(t.columns.size()));
     body.i64(-11).i64(12).i64(std::int64_t{1} << 40).i64(14).i32(40).u8(1);
     body.u32(b.str("2024-01-02-03.04.05.000006")).u32(b.str("2024-02-03-04.05.06.000007"));
-    body.u32(b.str("USERSPACE1")).u32(b.str("IXSPACE")).u32(b.str("LONGS"));
+    body.u32(b.str("DATASPACE1")).u32(b.str("IXSPACE")).u32(b.str("LONGS"));
     body.u32(static_cast<std::uint32_t>(t.columns.size())).u32(0);
     body.u32(static_cast<std::uint32_t>(t.indexes.size()));
     body.u8('Y').i64(-15).u32(0).i32(-16);
@@ -1051,7 +1051,7 @@ void tableRecords(SnapshotBuilder& b, std::uint16_t type, const TableContents& t
                                             .u8('A').u8(c.statistics ? 1 : 0));
         if (!c.statistics) continue;
         Values stats = b.values();
-        stats.u32(b.str("SYSIBM")).u32(b.str("INTEGER")).i32(4).i16(-2).i64(-100).i32(5).i32(6)
+        stats.u32(b.str("BASICS")).u32(b.str("INTEGER")).i32(4).i16(-2).i64(-100).i32(5).i32(6)
             .i32(7).u32(b.str("'ZZ'")).u32(b.str("'AA'")).i16(-1)
             .u32(static_cast<std::uint32_t>(c.values.size())).i16(8).i16(9);
         snap::argumentRecord(b, 0x2014, stats);
@@ -1114,14 +1114,14 @@ std::vector<std::uint8_t> realisticPlan() {
     b.header.commSpeed = 1.5;
     b.header.queryDegree = 4;
     b.header.dbHeap = 2048;
-    b.record(0x2002, b.values().u32(b.str("USERSPACE1")).f32(0.5f).f32(2.25f).i32(3).i32(-4)
+    b.record(0x2002, b.values().u32(b.str("DATASPACE1")).f32(0.5f).f32(2.25f).i32(3).i32(-4)
                          .u8('Y').u32(0).i32(0));
     Values fn = b.values();
-    fn.u32(b.str("SYSFUN")).u32(b.str("ABS")).i32(42);
+    fn.u32(b.str("MATHFN")).u32(b.str("ABS")).i32(42);
     for (int k = 1; k <= 6; ++k) fn.f64(k * 0.5);
     fn.u32(9).u8(1);
     b.record(0x2003, fn);
-    b.record(0x2016, b.values().u32(b.str("IBMDEFAULTBP")).u32(b.str("X")).i32(1).i32(-2).i32(3));
+    b.record(0x2016, b.values().u32(b.str("DEFAULTPOOL1")).u32(b.str("X")).i32(1).i32(-2).i32(3));
 
     // RETURN: three texts (the second absent) and no trailing tables.
     snap::operatorRecord(b, 0x07, 1,
@@ -1309,7 +1309,7 @@ TEST_F(DecoderPlanRequest, RealisticPlanEndToEnd) {
         EXPECT_EQ(s.tableCreator, "ADMIN   ");
         EXPECT_EQ(s.createTime, "2024-01-02-03.04.05.000006");
         EXPECT_EQ(s.statsTime, "2024-02-03-04.05.06.000007");
-        EXPECT_EQ(s.tablespace, "USERSPACE1");
+        EXPECT_EQ(s.tablespace, "DATASPACE1");
         EXPECT_EQ(s.indexTablespace, "IXSPACE");
         EXPECT_EQ(s.longTablespace, "LONGS");
         EXPECT_EQ(s.npages, -11);
@@ -1385,7 +1385,7 @@ TEST_F(DecoderPlanRequest, RealisticPlanEndToEnd) {
 
     // The global block.
     const qorplan::GlobalInfo& g = plan.global;
-    EXPECT_EQ(g.machineClass, "LINUXAMD64");
+    EXPECT_EQ(g.machineClass, "LINUX64BIT");
     EXPECT_EQ(g.queryDegree, "4");
     EXPECT_EQ(g.dbHeap, "2048");
     EXPECT_EQ(g.commSpeed, "1.5000000000");
@@ -1393,14 +1393,14 @@ TEST_F(DecoderPlanRequest, RealisticPlanEndToEnd) {
     EXPECT_EQ(g.environmentSwitch, 0u);
     EXPECT_EQ(g.headerFlag, 0);
     ASSERT_EQ(g.tablespaces.size(), 1u);
-    EXPECT_EQ(g.tablespaces[0].name, "USERSPACE1");
+    EXPECT_EQ(g.tablespaces[0].name, "DATASPACE1");
     EXPECT_EQ(g.tablespaces[0].flag, 'Y');
     EXPECT_EQ(g.tablespaces[0].integer1, 3);
     EXPECT_EQ(g.tablespaces[0].integer2, -4);
     EXPECT_EQ(g.tablespaces[0].value1, "0.5000000000");
     EXPECT_EQ(g.tablespaces[0].value2, "2.2500000000");
     ASSERT_EQ(g.functions.size(), 1u);
-    EXPECT_EQ(g.functions[0].first, "SYSFUN");
+    EXPECT_EQ(g.functions[0].first, "MATHFN");
     EXPECT_EQ(g.functions[0].second, "ABS");
     EXPECT_EQ(g.functions[0].number, "42");
     EXPECT_EQ(g.functions[0].values,
@@ -1409,7 +1409,7 @@ TEST_F(DecoderPlanRequest, RealisticPlanEndToEnd) {
     EXPECT_EQ(g.functions[0].unsignedValue, "9");
     EXPECT_EQ(g.functions[0].flag, 1);
     ASSERT_EQ(g.bufferpools.size(), 1u);
-    EXPECT_EQ(g.bufferpools[0].name, "IBMDEFAULTBP");
+    EXPECT_EQ(g.bufferpools[0].name, "DEFAULTPOOL1");
     EXPECT_EQ(g.bufferpools[0].second, "X");
     EXPECT_EQ(g.bufferpools[0].integer1, 1);
     EXPECT_EQ(g.bufferpools[0].integer2, -2);

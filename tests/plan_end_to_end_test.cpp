@@ -452,9 +452,9 @@ TEST_F(PlanEndToEnd, AllOperatorsInOnePlanInEveryLayout) {
         std::string machineClass;  // "CU" and "CS" carry an extra cost record
     };
     const Case cases[] = {
-        {"09.07.0", "LINUXAMD64"}, {"09.07.0", "CU"}, {"09.05.0", "CS"},
-        {"09.01.0", "LINUXAMD64"}, {"09.00.0", "LINUXAMD64"}, {"08.01.0", "LINUXAMD64"},
-        {"07.02.0", "LINUXAMD64"}, {"07.01.0", "LINUXAMD64"}, {"06.01.0", "LINUXAMD64"},
+        {"09.07.0", "LINUX64BIT"}, {"09.07.0", "CU"}, {"09.05.0", "CS"},
+        {"09.01.0", "LINUX64BIT"}, {"09.00.0", "LINUX64BIT"}, {"08.01.0", "LINUX64BIT"},
+        {"07.02.0", "LINUX64BIT"}, {"07.01.0", "LINUX64BIT"}, {"06.01.0", "LINUX64BIT"},
     };
     int id = 1;
     for (const Case& c : cases) {

@@ -178,7 +178,7 @@ TEST(PropertyGroup, ExtraCostRecordByMachineClass) {
         {"CU", false, false, 0, 0},
         {"CUX", false, true, 0, 0},
         {"C", false, true, 0, 0},
-        {"LINUXAMD64", false, true, 0, 0},
+        {"LINUX64BIT", false, true, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.machineClass << (c.writeExtra ? " with" : " without"));
@@ -206,7 +206,7 @@ TEST(PropertyGroup, EverySubRecordGoesToItsList) {
     b.header.version = "09.01.0";
     snap::propertyGroup(b);
     snap::propertySubRecord(b, kPropTableName, snap::tableNameRecord(b, "T1", "ADMIN   "));
-    snap::propertySubRecord(b, kPropTableName, snap::tableNameRecord(b, "TFNUM_LINT", "SYSIBM"));
+    snap::propertySubRecord(b, kPropTableName, snap::tableNameRecord(b, "TFNUM_LINT", "BASICS"));
     snap::propertySubRecord(b, kPropColumn, snap::columnRecord(b, {1, "C1", "T1", " ADMIN "}));
     snap::propertySubRecord(b, kPropPredicate, snap::predicateRecord(b, 4, 0.01, "C1 > 3"));
     snap::propertySubRecord(b, kPropOrderColumn,

@@ -375,7 +375,7 @@ TEST(ScanReaders, TableScan) {
         snap::operatorRecord(b, 0x01, 2, fixed, layout(c.newest, 68));
         snap::propertyGroup(b);
         if (c.object == Scanned::Table) tableRecord(b, 0x2010, {c.tableName, "ADMIN   ", {}});
-        if (c.object == Scanned::Function) tableFunctionRecord(b, "TF1", "SYSFUN");
+        if (c.object == Scanned::Function) tableFunctionRecord(b, "TF1", "MATHFN");
         column(b, "C1");
         predicate(b, 0x2009, 1, "P1");
         predicate(b, 0x200A, 2, "P2");

@@ -288,7 +288,7 @@ struct TableStatTexts {
 
 std::unique_ptr<RefTableStat> makeTableStat(const TableStatTexts& t = {}) {
     DString name("T1"), creator("ADMIN   "), create(t.createTime.c_str()),
-        stats(t.statsTime.c_str()), ts("USERSPACE1"), lts("LONGS"), text1("EXT");
+        stats(t.statsTime.c_str()), ts("DATASPACE1"), lts("LONGS"), text1("EXT");
     return std::make_unique<RefTableStat>(
         &name, &creator, 17, 1L << 40, -2L, 123456789012L, 3L, 99, &create, &stats, &ts,
         nullptr /* index table space */, &lts, static_cast<unsigned char>(1),
@@ -305,7 +305,7 @@ TEST(TableStatistics, SubRecordLayout) {
     EXPECT_EQ(c.text(), "ADMIN   ");
     EXPECT_EQ(c.text(), "2024-01-02-03.04.05.123456");
     EXPECT_EQ(c.text(), "2024-02-03-04.05.06.654321");
-    EXPECT_EQ(c.text(), "USERSPACE1");
+    EXPECT_EQ(c.text(), "DATASPACE1");
     EXPECT_EQ(c.text(), "");
     EXPECT_EQ(c.text(), "LONGS");
     EXPECT_EQ(c.i64(), 1L << 40);          // npages
@@ -370,7 +370,7 @@ struct ColumnTexts {
 };
 
 std::unique_ptr<RefColumnStat> makeColumnStat(const ColumnTexts& t = {}) {
-    DString name("C1"), schema("SYSIBM  "), type("INTEGER"), high(t.high2key.c_str()),
+    DString name("C1"), schema("BASICS  "), type("INTEGER"), high(t.high2key.c_str()),
         low(t.low2key.c_str());
     return std::make_unique<RefColumnStat>(
         &name, static_cast<unsigned short>(65535), static_cast<unsigned char>(1), &schema, &type,
@@ -386,7 +386,7 @@ TEST(ColumnStatistics, SubRecordLayout) {
     EXPECT_EQ(c.text(), "C1");
     EXPECT_EQ(c.i64(), 1L << 33);      // colcard
     EXPECT_EQ(c.u32(), 65535u);        // colno, zero-extended
-    EXPECT_EQ(c.text(), "SYSIBM  ");
+    EXPECT_EQ(c.text(), "BASICS  ");
     EXPECT_EQ(c.text(), "INTEGER");
     EXPECT_EQ(c.i32(), 4);             // length
     EXPECT_EQ(c.u32(), 0xFFFFFFFFu);   // scale, sign-extended

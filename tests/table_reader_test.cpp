@@ -69,7 +69,7 @@ struct TableSpec {
     std::uint8_t flag1 = 1;
     std::string createTime = "2024-01-02-03.04.05.000006";
     std::string statsTime = "2024-02-03-04.05.06.000007";
-    std::string tablespace = "USERSPACE1", indexTablespace = "IXSPACE", longTablespace = "LONGS";
+    std::string tablespace = "DATASPACE1", indexTablespace = "IXSPACE", longTablespace = "LONGS";
     std::uint32_t columns = 0, indexes = 0;
     std::uint8_t flag2 = 'Y';
     std::int64_t activeBlocks = -15;
@@ -112,7 +112,7 @@ struct ColumnSpec {
     std::int32_t number = 1;
     std::string name = "C1";
     bool stats = true;
-    std::string typeSchema = "SYSIBM", typeName = "INTEGER";
+    std::string typeSchema = "BASICS", typeName = "INTEGER";
     std::int32_t length = 4;
     std::int16_t scale = 2;
     std::int64_t colcard = -100;
@@ -405,7 +405,7 @@ TEST(TableRecord, StatisticsTakeEveryField) {
         EXPECT_STREQ(t->getExplainedCreateTime(), "2024-01-02-03.04.05.000006");
 
         const DString name("T1"), creator("ADMIN   "), create(layout.createTime.c_str()),
-            stats(layout.statsTime.c_str()), ts("USERSPACE1"), its("IXSPACE"), lts("LONGS"),
+            stats(layout.statsTime.c_str()), ts("DATASPACE1"), its("IXSPACE"), lts("LONGS"),
             text(extended ? "EXT" : "");
         RefTableStat expected(&name, &creator, 3, wideValue(11), wideValue(12), wideValue(13),
                               wideValue(14), 40, &create, &stats, &ts, &its, &lts, 1, 'Y',
@@ -452,7 +452,7 @@ TEST(TableColumns, StatisticsAndValuesInEveryVersion) {
         EXPECT_STREQ(c1->getColumnName().contents(), "C1");
         EXPECT_EQ(c1->getExplainedColno(), 7);
         EXPECT_EQ(c1->isColumnStatisticsAvailable(), 1u);
-        EXPECT_STREQ(c1->getColumnTypeSchema().contents(), "SYSIBM");
+        EXPECT_STREQ(c1->getColumnTypeSchema().contents(), "BASICS");
         EXPECT_STREQ(c1->getColumnTypeName().contents(), "INTEGER");
         EXPECT_EQ(c1->getExplainedColLength(), 4);
         EXPECT_EQ(c1->getExplainedColScale(), 2);

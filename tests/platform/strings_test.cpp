@@ -213,7 +213,7 @@ TEST(DString, SubStringIsTheTailFromOneBasedPosition) {
 }
 
 TEST(DString, StripRemovesOuterBlanksOnly) {
-    EXPECT_STREQ(DString("  SYSIBM  ").strip().contents(), "SYSIBM");
+    EXPECT_STREQ(DString("  BASICS  ").strip().contents(), "BASICS");
     EXPECT_STREQ(DString("A B").strip().contents(), "A B");
     EXPECT_STREQ(DString("      ").strip().contents(), "");
     EXPECT_STREQ(DString("").strip().contents(), "");

@@ -202,7 +202,7 @@ void tableColumn(SnapshotBuilder& b, const TableSpec& t, std::uint32_t k, bool s
     if (!statistics) return;
     const std::string prefix = "'" + t.name + "." + columnName(k) + ".";
     Values stats = b.values();
-    stats.u32(b.str("SYSIBM  ")).u32(b.str(kTypeNames[k % 4]));
+    stats.u32(b.str("BASICS  ")).u32(b.str(kTypeNames[k % 4]));
     stats.i32(4 + static_cast<std::int32_t>(k % 4) * 8);  // length
     stats.i16(static_cast<std::int16_t>(k % 3));
     wideOrNarrow(stats, wide, 1000 * static_cast<std::int64_t>(k));
@@ -269,7 +269,7 @@ void tableRecord(SnapshotBuilder& b, std::uint16_t type, const TableSpec& t) {
     wideOrNarrow(body, wide, 0);            // overflow
     body.i32(40 + 8 * static_cast<std::int32_t>(t.columns)).u8(0);
     body.u32(b.str("2024-01-15-10.20.30.000000")).u32(b.str("2024-03-01-08.00.00.000000"));
-    body.u32(b.str("USERSPACE1")).u32(b.str("IXSPACE1")).u32(b.str("LONGSPACE1"));
+    body.u32(b.str("DATASPACE1")).u32(b.str("IXSPACE1")).u32(b.str("LONGSPACE1"));
     body.u32(t.columns).u32(0).u32(t.indexes);
     if (atLeast(b, "07.01.0")) body.u8('Y');
     if (groups) {
@@ -299,7 +299,7 @@ void tableRecord(SnapshotBuilder& b, std::uint16_t type, const TableSpec& t) {
 
 void tableFunctionRecord(SnapshotBuilder& b, const std::string& name) {
     Values body = b.values();
-    body.u32(b.str(name)).u32(b.str("SYSFUN  ")).u8(0).i32(1);
+    body.u32(b.str(name)).u32(b.str("MATHFN  ")).u8(0).i32(1);
     wideOrNarrow(body, atLeast(b, "09.00.0"), 1000);
     body.i32(0).u32(0);
     argumentRecord(b, kTableFunction, body);
@@ -386,7 +386,7 @@ void statementObjects(SnapshotBuilder& b, const StatementObjects& s) {
     }
     for (std::uint32_t k = 1; k <= s.functions; ++k) {
         Values r = b.values();
-        r.u32(b.str("SYSFUN  ")).u32(b.str(numbered("GENROWS", k)));
+        r.u32(b.str("MATHFN  ")).u32(b.str(numbered("GENROWS", k)));
         r.i32(static_cast<std::int32_t>(k));
         for (int i = 1; i <= 6; ++i) r.f64(i * 1.5);
         r.u32(7).u8(0);

@@ -107,7 +107,7 @@ struct TableScanSpec {
     std::uint32_t inputs = 0;
     Scanned object = Scanned::Table;
     TableSpec table = {};
-    std::string function = "GENROWS";   // Scanned::Function: its name (schema SYSFUN)
+    std::string function = "GENROWS";   // Scanned::Function: its name (schema MATHFN)
     std::uint32_t columns = 2;
     std::uint32_t sargablePredicates = 1;  // 0x2009
     std::uint32_t residualPredicates = 1;  // 0x200A

@@ -89,7 +89,7 @@ public:
         std::string version = "09.07.0";
         std::int32_t dbHeap = 1200;
         double commSpeed = 100.0;
-        std::string machineClass = "LINUXAMD64";
+        std::string machineClass = "LINUX64BIT";
         std::int32_t queryDegree = 1;
         // Counts of table-space, function and buffer-pool records; default:
         // the number of records of types 0x2002, 0x2003 and 0x2016 added.

@@ -134,7 +134,7 @@ public final class PlanTest {
         checkEquals(0, r.rc, "rc");
         ByteBuffer b = le(r.pGlobalInfo, 0);
         checkEquals(r.pGlobalInfo.length - 4, b.getInt(), "byte count");
-        checkEquals("LINUXAMD64", text(b), "machine class");
+        checkEquals("LINUX64BIT", text(b), "machine class");
         checkEquals("1", text(b), "query degree");
         checkEquals("1200", text(b), "database heap");
         checkEquals("100.0000000000", text(b), "communication speed");
