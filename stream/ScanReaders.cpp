@@ -219,12 +219,16 @@ void attachTrailingTable(Operator* op, Referenced_Table* table) {
 
 // The XML index scan's index: among the table's referenced indexes, the one
 // with the given name and creator gets an index node, with the table itself
-// below it, as the operator's child. No match: no child.
+// below it, as the operator's child. No match: no child. The index keeps its
+// creator without blanks, so the operator's creator is compared stripped too:
+// a creator padded with blanks in the operator's record still matches.
 void attachMatchingIndex(Operator* op, Referenced_Table* table, const DString& name,
                          const DString& creator) {
+    const DString strippedCreator = creator.strip();
     for (Explained_Index* index = table->getReferencedIndex(); index != nullptr;
          index = table->getNextReferencedIndex()) {
-        if (sameText(index->getIndexName(), name) && sameText(index->getIndexCreator(), creator)) {
+        if (sameText(index->getIndexName(), name) &&
+            sameText(index->getIndexCreator(), strippedCreator)) {
             auto* node = planOwned(new ReferencedIndex(1, index));
             node->addChild(table);
             op->addChild(node);

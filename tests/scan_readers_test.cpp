@@ -559,8 +559,10 @@ TEST(ScanReaders, XmlIndexScanFindsItsIndexByName) {
         std::string version;
         std::vector<IndexSpec> indexes;
         int match;  // 1-based position of the index expected, 0 for none
+        const char* creator = "ADMIN";  // as the operator's record writes it
     };
     const Case cases[] = {
+        {"a creator padded with blanks", "09.07.0", {{"IXA"}, {"IXM"}}, 2, "ADMIN   "},
         {"the referenced index of that name and creator", "09.07.0",
          {{"IXM", "ADMIN", false}, {"IXA"}, {"IXM", "OTHER"}, {"IXM"}}, 4},
         {"the first index", "09.07.0", {{"IXM"}, {"IXA"}}, 1},
@@ -573,7 +575,7 @@ TEST(ScanReaders, XmlIndexScanFindsItsIndexByName) {
         b.header.version = c.version;
         Values f = b.values();
         f.u32(1).u32(1).u32(1).u32(1).u32(99).u32(8).f32(1.5f);
-        f.u32(b.str("IXM")).u32(b.str("ADMIN")).u32(b.str("SECOND")).u32(b.str(" SCH "));
+        f.u32(b.str("IXM")).u32(b.str(c.creator)).u32(b.str("SECOND")).u32(b.str(" SCH "));
         f.i16(-10).i16(11).i16(12).u8(13).i16(9);
         if (atLeast(b, "09.07.0")) f.u32(0).u8(0).u32(0);
         snap::operatorRecord(b, 0x20, 0, f);
