@@ -38,45 +38,69 @@ void assembleFlatNodes(QLSequence& flatNodes, QLMessage& msg) {
         QLxNode* node = static_cast<QLxNode*>(c->payload);
         node->createFlatDetails();
         if (node->getLength() > 0 && node->getBuffer() != nullptr) {
-            std::memcpy(nodes + position, node->getBuffer(), static_cast<std::size_t>(node->getLength()));
-            position += static_cast<std::uint64_t>(node->getLength());
+            const std::uint64_t length = static_cast<std::uint64_t>(node->getLength());
+            // A record whose rebuild came out otherwise than when it was
+            // counted (its buffer could not be had then) does not fit.
+            if (length > total - position) {
+                position = total + 1;
+                break;
+            }
+            std::memcpy(nodes + position, node->getBuffer(), static_cast<std::size_t>(length));
+            position += length;
         }
+    }
+    if (position != total) {
+        delete[] nodes;
+        msg.rc = -1;
+        return;
     }
     msg.pFlatNodes = nodes;
     msg.flatNodesLength = static_cast<std::uint32_t>(total);
 }
 
-void processBLOB(QLMessage& msg, PlanOwner& owner) {
+// What a request holds between the fetch and its end; released on every
+// path, an exception (memory running out) included, in the clean-up order:
+// the second statement, the decoded snapshot, the snapshot buffer, the flat
+// node sequence's cells.
+struct RequestResources {
     char* buffer = nullptr;
     SQLHSTMT second = 0;
-    int rc = fetchSnapshot(msg, &buffer, &second);
-    if (rc != 0) {
-        msg.rc = static_cast<std::int16_t>(rc);
-    } else {
-        convertSnapshotStrings(msg, &buffer);
-        QLSequence flatNodes;
-        int error = 0;
-        ExplainSnapshot* plan = nullptr;
-        {
-            PlanOwner::Scope scope(owner);
-            plan = new (std::nothrow) ExplainSnapshot(buffer, flatNodes, error);
-            if (plan == nullptr || error != 0) {
-                msg.rc = -1;
-            } else {
-                unsigned int length = 0;
-                char* global = plan->getGlobalInfo(length);
-                if (global != nullptr) {
-                    msg.pGlobalInfo = reinterpret_cast<unsigned char*>(global);
-                    msg.globalInfoLength = length;
-                }
-                assembleFlatNodes(flatNodes, msg);
-            }
-        }
+    ExplainSnapshot* plan = nullptr;
+    QLSequence flatNodes;
+
+    RequestResources() = default;
+    RequestResources(const RequestResources&) = delete;
+    RequestResources& operator=(const RequestResources&) = delete;
+    ~RequestResources() {
+        if (second != 0) SQLFreeStmt(second, SQL_DROP);
         delete plan;
+        delete[] buffer;
         flatNodes.removeAll();
     }
-    if (second != 0) SQLFreeStmt(second, SQL_DROP);
-    delete[] buffer;
+};
+
+void processBLOB(QLMessage& msg, PlanOwner& owner) {
+    RequestResources r;
+    int rc = fetchSnapshot(msg, &r.buffer, &r.second);
+    if (rc != 0) {
+        msg.rc = static_cast<std::int16_t>(rc);
+        return;
+    }
+    convertSnapshotStrings(msg, &r.buffer);
+    int error = 0;
+    PlanOwner::Scope scope(owner);
+    r.plan = new (std::nothrow) ExplainSnapshot(r.buffer, r.flatNodes, error);
+    if (r.plan == nullptr || error != 0) {
+        msg.rc = -1;
+        return;
+    }
+    unsigned int length = 0;
+    char* global = r.plan->getGlobalInfo(length);
+    if (global != nullptr) {
+        msg.pGlobalInfo = reinterpret_cast<unsigned char*>(global);
+        msg.globalInfoLength = length;
+    }
+    assembleFlatNodes(r.flatNodes, msg);
 }
 
 }  // namespace

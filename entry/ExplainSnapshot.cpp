@@ -14,6 +14,17 @@ enum : unsigned int {
     kProbeExplainSnapshot = 460324883u,
     kProbeExplainSnapshotDtor = 460324884u,
 };
+
+// Empties and frees the three object sequences (their payloads belong to
+// the build's PlanOwner).
+void releaseSequences(QLSequence*& a, QLSequence*& b, QLSequence*& c) {
+    for (QLSequence** s : {&a, &b, &c}) {
+        if (*s == nullptr) continue;
+        (*s)->removeAll();
+        delete *s;
+        *s = nullptr;
+    }
+}
 }
 
 ExplainSnapshot::ExplainSnapshot(char* buffer, QLSequence& flatNodes, int& error) {
@@ -27,16 +38,21 @@ ExplainSnapshot::ExplainSnapshot(char* buffer, QLSequence& flatNodes, int& error
     QLStreamBuf streamBuf(buffer + 4, length);
     std::iostream stream(&streamBuf);
 
-    refTablespaces = new QLSequence;
-    refFunctions = new QLSequence;
-    refBufferpools = new QLSequence;
-
     CSEHandler registry;
-    pCSEHandler = &registry;
-    {
+    try {
+        refTablespaces = new QLSequence;
+        refFunctions = new QLSequence;
+        refBufferpools = new QLSequence;
+        pCSEHandler = &registry;
         QLStream reader(stream, *refFunctions, *refTablespaces, *refBufferpools, &dbHeap,
                         &commSpeed, &machineClass, &queryDegree, &headerFlag, anchor);
         root = owalkstr(reader, flatNodes, error, anchor);
+    } catch (...) {
+        // Memory ran out while decoding: the registry must not outlive this
+        // frame, and the destructor will not run for the sequences.
+        pCSEHandler = nullptr;
+        releaseSequences(refTablespaces, refFunctions, refBufferpools);
+        throw;
     }
     pCSEHandler = nullptr;
     qorTraceExit(kTraceStream, kProbeExplainSnapshot, 0);
@@ -44,10 +60,7 @@ ExplainSnapshot::ExplainSnapshot(char* buffer, QLSequence& flatNodes, int& error
 
 ExplainSnapshot::~ExplainSnapshot() {
     qorTraceEntry(kTraceStream, kProbeExplainSnapshotDtor);
-    for (QLSequence* s : {refTablespaces, refFunctions, refBufferpools}) {
-        s->removeAll();
-        delete s;
-    }
+    releaseSequences(refTablespaces, refFunctions, refBufferpools);
     qorTraceExit(kTraceStream, kProbeExplainSnapshotDtor, 0);
 }
 

@@ -206,6 +206,9 @@ int fetchSnapshot(const QLMessage& msg, char** buffer, SQLHSTMT* second) {
     rc = SQLBindCol(msg.stmtHandle, 1, locatorType, &locator, 0, &indicator);
     if (rc != SQL_SUCCESS) return rc;
     rc = SQLFetch(msg.stmtHandle);
+    // The binding names this frame's variables: the caller's statement must
+    // not keep it, or its next fetch writes into a frame that is gone.
+    SQLBindCol(msg.stmtHandle, 1, locatorType, nullptr, 0, nullptr);
     if (rc != SQL_SUCCESS) return rc;
     rc = SQLAllocStmt(msg.jdbcHandle, second);
     if (rc != SQL_SUCCESS) {

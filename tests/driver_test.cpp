@@ -1,16 +1,57 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "entry/QLMessage.h"
 #include "entry/SnapshotFetch.h"
+#include "graph/QLxNode.h"
 #include "platform/cli/sqlcli.h"
 #include "support/OperatorSnapshots.h"
 #include "support/PlanDatabase.h"
 #include "support/SnapshotBuilder.h"
+
+// Allocation failure on demand: once armed with a size, the next throwing
+// operator new or new[] of exactly that many bytes throws std::bad_alloc,
+// and the next nothrow one of g_failNothrowOfSize bytes answers null (each
+// then disarms). Every form of new and delete is replaced so that they all
+// meet the same heap.
+std::atomic<std::size_t> g_failAllocationOfSize{0};
+std::atomic<std::size_t> g_failNothrowOfSize{0};
+
+namespace {
+void* allocate(std::size_t size, std::atomic<std::size_t>& failing) {
+    std::size_t armed = failing.load();
+    if (armed != 0 && size == armed && failing.compare_exchange_strong(armed, 0)) {
+        return nullptr;
+    }
+    return std::malloc(size != 0 ? size : 1);
+}
+void* allocateOrThrow(std::size_t size) {
+    void* p = allocate(size, g_failAllocationOfSize);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size, g_failNothrowOfSize);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size, g_failNothrowOfSize);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -272,6 +313,110 @@ TEST(SnapshotStrings, WalkStaysInsideTheSnapshot) {
         getSnapshotStrings(buf.data(), start, span, codePage, marker);
         EXPECT_EQ(span, -1) << cut;
     }
+}
+
+// Memory that runs out while the snapshot is decoded: no plan, and what the
+// request holds (the second statement, the snapshot buffer, the decoder's
+// sequences, the sub-plan registry) is released all the same.
+TEST_F(DriverTest, AllocationFailureWhileDecodingReleasesTheRequest) {
+    snap::SnapshotBuilder b(Order::Big);
+    b.header.machineClass = std::string(997, 'M');  // its text is the only 998-byte block
+    snap::simpleOperator(b, 0x1B, 0);
+    store(1, b.bytes());
+    QLMessage m = request();
+    SQLHSTMT before = 0;
+    ASSERT_EQ(SQLAllocStmt(db_.connection(), &before), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(before, SQL_DROP), SQL_SUCCESS);
+
+    g_failAllocationOfSize = 998;
+    jdbc_QL_processBLOB(m);
+    const bool failed = g_failAllocationOfSize.exchange(0) == 0;
+    ASSERT_TRUE(failed) << "no allocation of the machine class";
+    EXPECT_EQ(m.rc, -1);
+    EXPECT_EQ(m.pGlobalInfo, nullptr);
+    EXPECT_EQ(m.pFlatNodes, nullptr);
+    EXPECT_EQ(pCSEHandler, nullptr);
+    // Every statement handle made since `before` is gone again.
+    for (SQLHSTMT h = before + 1; h <= before + 8; ++h) {
+        EXPECT_EQ(qorcliLastError(h, nullptr, 0, nullptr), SQL_INVALID_HANDLE) << h;
+    }
+    release(m);
+
+    // The next request over the same row works.
+    QLMessage again = request();
+    jdbc_QL_processBLOB(again);
+    EXPECT_EQ(again.rc, 0);
+    release(again);
+}
+
+// Runs the plan request far down the stack, so that whatever it leaves
+// pointing into its frames lies below anything the caller uses afterwards.
+[[gnu::noinline]] void processDeepDown(QLMessage& m) {
+    volatile char pad[64 * 1024];
+    pad[0] = 0;
+    jdbc_QL_processBLOB(m);
+    pad[sizeof pad - 1] = pad[0];
+}
+
+// The column binding the request makes on the viewer's statement names the
+// request's own variables; it must not stay behind once the request is
+// over, or the viewer's next fetch writes into a stack frame long gone.
+TEST_F(DriverTest, ViewersStatementKeepsNoBindingAfterTheRequest) {
+    store(1, unionPlan());
+    store(2, unionPlan());
+    QLMessage m = request();
+    const std::string all = "SELECT SNAPSHOT FROM plans ORDER BY id";
+    ASSERT_EQ(SQLExecDirect(m.stmtHandle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(all.c_str())),
+                            SQL_NTS),
+              SQL_SUCCESS);
+    processDeepDown(m);
+    ASSERT_EQ(m.rc, 0);
+    release(m);
+
+    // The viewer moves its statement to the next row. The request's fetch
+    // made locator 1 of this connection; a binding left behind would make 2.
+    ASSERT_EQ(SQLFetch(m.stmtHandle), SQL_SUCCESS);
+    SQLHSTMT other = 0;
+    ASSERT_EQ(SQLAllocStmt(db_.connection(), &other), SQL_SUCCESS);
+    SQLINTEGER length = 0, indicator = 0;
+    EXPECT_EQ(SQLGetLength(other, SQL_C_BLOB_LOCATOR, 1, &length, &indicator), SQL_SUCCESS);
+    EXPECT_EQ(SQLGetLength(other, SQL_C_BLOB_LOCATOR, 2, &length, &indicator), SQL_ERROR);
+    SQLFreeStmt(other, SQL_DROP);
+}
+
+// A node record that cannot be built when the records are counted but can
+// when they are copied must not make the copy run past the array: the
+// answer is either no plan or a node array whose records fill it exactly.
+TEST_F(DriverTest, NodeRecordMissingFromTheCountIsNotCopiedPastTheArray) {
+    snap::SnapshotBuilder b(Order::Big);
+    snap::simpleOperator(b, 0x1B, 2);
+    snap::simpleOperator(b, 0x1B, 0);
+    snap::simpleOperator(b, 0x1B, 0);
+    store(1, b.bytes());
+    QLMessage m = request();
+    jdbc_QL_processBLOB(m);
+    ASSERT_EQ(m.rc, 0);
+    ASSERT_GE(m.flatNodesLength, 8u);
+    const std::size_t firstRecord = le32(m.pFlatNodes) + 4;
+    ASSERT_LT(firstRecord, m.flatNodesLength) << "one record only";
+    release(m);
+
+    m = request();
+    g_failNothrowOfSize = firstRecord;
+    jdbc_QL_processBLOB(m);
+    const bool failed = g_failNothrowOfSize.exchange(0) == 0;
+    ASSERT_TRUE(failed) << "no node record of " << firstRecord << " bytes";
+    if (m.rc == 0) {
+        ASSERT_NE(m.pFlatNodes, nullptr);
+        std::uint64_t walked = 0;
+        while (walked + 4 <= m.flatNodesLength) walked += le32(m.pFlatNodes + walked) + 4;
+        EXPECT_EQ(walked, m.flatNodesLength);
+        EXPECT_EQ(m.pFlatNodes[m.flatNodesLength], 0);
+    } else {
+        EXPECT_EQ(m.rc, -1);
+        EXPECT_EQ(m.pFlatNodes, nullptr);
+    }
+    release(m);
 }
 
 }  // namespace
