@@ -14,7 +14,9 @@ namespace {
 enum : unsigned int { kProbeProcessBLOB = 456654951u };
 
 // Builds every node's record and concatenates them, in sequence order, into
-// one array of total + 1 bytes whose last byte is zero.
+// one array of total + 1 bytes whose last byte is zero. Each record is built
+// once, when it is counted, and then copied; only a node whose record could
+// not be had then is built again.
 void assembleFlatNodes(QLSequence& flatNodes, QLMessage& msg) {
     std::uint64_t total = 0;
     for (QLElement* c = flatNodes.head; c != nullptr && c->payload != nullptr; c = c->next)
@@ -30,13 +32,13 @@ void assembleFlatNodes(QLSequence& flatNodes, QLMessage& msg) {
         msg.rc = -1;
         return;
     }
-    std::memset(nodes, 0, total + 1);
+    // The records fill the first total bytes (or the array is dropped).
+    nodes[total] = 0;
     std::uint64_t position = 0;
-    // A node listed twice rebuilds its record for each listing; both give
-    // the same bytes.
+    // A node listed twice has the same record for each listing.
     for (QLElement* c = flatNodes.head; c != nullptr && c->payload != nullptr; c = c->next) {
         QLxNode* node = static_cast<QLxNode*>(c->payload);
-        node->createFlatDetails();
+        if (node->getBuffer() == nullptr) node->createFlatDetails();
         if (node->getLength() > 0 && node->getBuffer() != nullptr) {
             const std::uint64_t length = static_cast<std::uint64_t>(node->getLength());
             // A record whose rebuild came out otherwise than when it was
