@@ -168,6 +168,25 @@ void readIndexScanHead(QLStream& in, bool wideRowCount, IndexScanHead& f) {
         f.startKeyCount >> f.stopKeyCount >> f.predicate2Count;
 }
 
+// The last fixed arguments of both index scans: block and global lock by
+// version, and in the newest layout a third value, byte and text.
+struct IndexScanTail {
+    short blockLock = kNoLock;
+    short globalLock = kNoLock;
+    unsigned int thirdValue = 0;
+    unsigned char thirdByte = 0;
+    DString text;
+};
+
+void readIndexScanTail(QLStream& in, bool newest, IndexScanTail& t) {
+    if (in.versionAtLeast("08.01.0")) in >> t.blockLock;
+    if (in.versionAtLeast("09.00.0")) in >> t.globalLock;
+    if (newest) {
+        in >> t.thirdValue >> t.thirdByte;
+        t.text = readIndexedString(in);
+    }
+}
+
 // The argument lists of an index scan, owned here until its operator takes
 // them.
 struct IndexScanLists {
@@ -352,17 +371,8 @@ void read_iscan_op(QLStream& in, Operator** out, unsigned int* inputs, int lengt
     unsigned char byte16 = 0;
     unsigned char byte17 = 0;
     if (in.versionAtLeast("07.01.0")) in >> byte16 >> byte17;
-    short blockLock = kNoLock;
-    if (in.versionAtLeast("08.01.0")) in >> blockLock;
-    short globalLock = kNoLock;
-    if (in.versionAtLeast("09.00.0")) in >> globalLock;
-    unsigned int thirdValue = 0;
-    unsigned char thirdByte = 0;
-    DString text;
-    if (newest) {
-        in >> thirdValue >> thirdByte;
-        text = readIndexedString(in);
-    }
+    IndexScanTail t;
+    readIndexScanTail(in, newest, t);
 
     std::unique_ptr<Operator_Property> property(readOperatorProperties(in, anchor));
     if (property == nullptr) return;
@@ -377,8 +387,8 @@ void read_iscan_op(QLStream& in, Operator** out, unsigned int* inputs, int lengt
                             lists.predicates1.release(), lists.startKeys.release(),
                             lists.stopKeys.release(), tableLockMode(f.tableLock),
                             rowLockMode(f.rowLock), 0, f.rowCount, f.short1, f.short2, f.value2,
-                            firstByte, byte16, byte17, blockLockMode(blockLock),
-                            globalLockMode(globalLock), thirdValue, thirdByte, text);
+                            firstByte, byte16, byte17, blockLockMode(t.blockLock),
+                            globalLockMode(t.globalLock), t.thirdValue, t.thirdByte, t.text);
     attachIndexScanOperands(op, table);
     *out = op;
 }
@@ -401,17 +411,8 @@ void read_eiscan_op(QLStream& in, Operator** out, unsigned int* inputs, int leng
     const DString nameX = readIndexedString(in);
     const DString nameY = readIndexedString(in);
     auto extendedName = std::make_unique<DString>(nameY.strip() + "." + nameX.strip());
-    short blockLock = kNoLock;
-    if (in.versionAtLeast("08.01.0")) in >> blockLock;
-    short globalLock = kNoLock;
-    if (in.versionAtLeast("09.00.0")) in >> globalLock;
-    unsigned int thirdValue = 0;
-    unsigned char thirdByte = 0;
-    DString text;
-    if (newest) {
-        in >> thirdValue >> thirdByte;
-        text = readIndexedString(in);
-    }
+    IndexScanTail t;
+    readIndexScanTail(in, newest, t);
 
     std::unique_ptr<Operator_Property> property(readOperatorProperties(in, anchor));
     if (property == nullptr) return;
@@ -427,8 +428,8 @@ void read_eiscan_op(QLStream& in, Operator** out, unsigned int* inputs, int leng
                              lists.stopKeys.release(), tableLockMode(f.tableLock),
                              rowLockMode(f.rowLock), 0, f.rowCount, f.short1, f.short2, f.value2,
                              byte15, byte16, byte17, extendedName.release(),
-                             blockLockMode(blockLock), globalLockMode(globalLock), thirdValue,
-                             thirdByte, text);
+                             blockLockMode(t.blockLock), globalLockMode(t.globalLock),
+                             t.thirdValue, t.thirdByte, t.text);
     attachIndexScanOperands(op, table);
     *out = op;
 }
