@@ -106,13 +106,27 @@ enum class Cursor {
     exhausted,   // no further row
 };
 
+// A parameter binding: the caller's buffers, read when the statement runs.
+struct Parameter {
+    SQLSMALLINT valueType;
+    SQLSMALLINT parameterType;
+    SQLUINTEGER columnSize;
+    SQLPOINTER value;
+    SQLINTEGER bufferLength;
+    SQLINTEGER* lengthOrIndicator;
+};
+
 struct Statement {
     Prepared prepared;
+    // Prepared by SQLPrepare (kept when the cursor closes, runs again with
+    // SQLExecute) rather than by SQLExecDirect.
+    bool keepsPreparation = false;
     Cursor cursor = Cursor::closed;
     // Storage classes of the row the statement stands on, taken before any
     // conversion of its values.
     std::vector<int> rowTypes;
     std::map<SQLUSMALLINT, Binding> bindings;
+    std::map<SQLUSMALLINT, Parameter> parameters;
     std::vector<SQLINTEGER> locators;  // created by this statement's fetches
     std::string lastError;
 };
@@ -218,10 +232,23 @@ void freeLocatorsOf(Connection& connection, Statement& statement) {
     statement.locators.clear();
 }
 
+// Ends the cursor. A statement that SQLPrepare prepared stays prepared,
+// without the parameter values of its last run.
 void closeCursor(Statement& statement) {
-    statement.prepared.reset();
+    if (statement.keepsPreparation && statement.prepared) {
+        sqlite3_reset(statement.prepared.get());
+        sqlite3_clear_bindings(statement.prepared.get());
+    } else {
+        statement.prepared.reset();
+    }
     statement.cursor = Cursor::closed;
     statement.rowTypes.clear();
+}
+
+// Drops the statement's preparation and cursor.
+void unprepare(Statement& statement) {
+    statement.keepsPreparation = false;
+    closeCursor(statement);
 }
 
 void recordRowTypes(Statement& statement) {
@@ -432,13 +459,110 @@ SQLRETURN fetch(Connection& connection, Statement& statement) {
     return result;
 }
 
-SQLRETURN execDirect(Connection& connection, Statement& statement, const SQLCHAR* text,
-                     SQLINTEGER givenLength) {
+// ---- Parameters ------------------------------------------------------------
+
+bool isCharacterSqlType(SQLSMALLINT type) {
+    return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_CLOB;
+}
+
+// Whether a value of this C type may be sent as this SQL type.
+bool convertible(SQLSMALLINT valueType, SQLSMALLINT parameterType) {
+    switch (valueType) {
+        case SQL_C_CHAR:
+        case SQL_C_BINARY:
+            return parameterType == SQL_BLOB || isCharacterSqlType(parameterType);
+        case SQL_C_LONG:
+            return parameterType == SQL_INTEGER || parameterType == SQL_DOUBLE;
+        case SQL_C_DOUBLE:
+            return parameterType == SQL_DOUBLE;
+        default:
+            return false;
+    }
+}
+
+// Binds one parameter's current value to marker `index`. Values of a
+// statement that may deliver rows are copied (its later steps read them);
+// otherwise the caller's bytes are used in place for the one step that runs
+// the statement.
+SQLRETURN bindValue(Statement& statement, int index, const Parameter& p, bool copy) {
+    sqlite3_stmt* st = statement.prepared.get();
+    const std::string which = "parameter " + std::to_string(index);
+    const SQLINTEGER* indicator = p.lengthOrIndicator;
+    int rc = SQLITE_OK;
+    if (indicator != nullptr && *indicator == SQL_NULL_DATA) {
+        rc = sqlite3_bind_null(st, index);
+    } else if (p.valueType == SQL_C_CHAR || p.valueType == SQL_C_BINARY) {
+        std::size_t length = 0;
+        if (p.valueType == SQL_C_CHAR && (indicator == nullptr || *indicator == SQL_NTS)) {
+            if (p.value == nullptr) return fail(statement.lastError, which + " has no value");
+            length = std::strlen(static_cast<const char*>(p.value));
+        } else {
+            const SQLINTEGER given = indicator != nullptr ? *indicator : p.bufferLength;
+            if (given < 0) return fail(statement.lastError, which + " has an invalid length");
+            length = static_cast<std::size_t>(given);
+        }
+        if (length > 0 && p.value == nullptr) {
+            return fail(statement.lastError, which + " has no value");
+        }
+        if (p.columnSize > 0 && length > p.columnSize) {
+            return fail(statement.lastError, which + " holds " + std::to_string(length) +
+                                                 " bytes, more than its column size " +
+                                                 std::to_string(p.columnSize));
+        }
+        sqlite3_destructor_type lifetime = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
+        if (p.parameterType == SQL_BLOB) {
+            rc = length == 0 ? sqlite3_bind_zeroblob(st, index, 0)
+                             : sqlite3_bind_blob64(st, index, p.value, length, lifetime);
+        } else {
+            const char* text = length == 0 ? "" : static_cast<const char*>(p.value);
+            rc = sqlite3_bind_text64(st, index, text, length, lifetime, SQLITE_UTF8);
+        }
+    } else if (p.value == nullptr) {
+        return fail(statement.lastError, which + " has no value");
+    } else if (p.valueType == SQL_C_LONG) {
+        SQLINTEGER value = 0;
+        std::memcpy(&value, p.value, sizeof value);
+        rc = p.parameterType == SQL_DOUBLE ? sqlite3_bind_double(st, index, value)
+                                           : sqlite3_bind_int(st, index, value);
+    } else {
+        double value = 0;
+        std::memcpy(&value, p.value, sizeof value);
+        rc = sqlite3_bind_double(st, index, value);
+    }
+    if (rc == SQLITE_TOOBIG) return fail(statement.lastError, which + " is too long");
+    if (rc != SQLITE_OK) return fail(statement.lastError, which + ": " + sqlite3_errstr(rc));
+    return SQL_SUCCESS;
+}
+
+// Binds every marker of the prepared statement from its parameter bindings.
+SQLRETURN bindParameters(Statement& statement) {
+    sqlite3_stmt* st = statement.prepared.get();
+    const int markers = sqlite3_bind_parameter_count(st);
+    const bool copy = sqlite3_column_count(st) > 0;
+    for (int index = 1; index <= markers; ++index) {
+        auto it = index > std::numeric_limits<SQLUSMALLINT>::max()
+                      ? statement.parameters.end()
+                      : statement.parameters.find(static_cast<SQLUSMALLINT>(index));
+        if (it == statement.parameters.end()) {
+            return fail(statement.lastError,
+                        "parameter " + std::to_string(index) + " is not bound");
+        }
+        SQLRETURN rc = bindValue(statement, index, it->second, copy);
+        if (rc != SQL_SUCCESS) return rc;
+    }
+    return SQL_SUCCESS;
+}
+
+// ---- Execution -------------------------------------------------------------
+
+// Prepares the one statement of text into statement.prepared.
+SQLRETURN prepare(Connection& connection, Statement& statement, const SQLCHAR* text,
+                  SQLINTEGER givenLength) {
     std::size_t length = 0;
     if (!textLength(text, givenLength, length)) {
         return fail(statement.lastError, "invalid statement text or length");
     }
-    closeCursor(statement);
+    unprepare(statement);
     freeLocatorsOf(connection, statement);
 
     const char* sql = reinterpret_cast<const char*>(text);
@@ -458,9 +582,19 @@ SQLRETURN execDirect(Connection& connection, Statement& statement, const SQLCHAR
             return fail(statement.lastError, "the text holds more than one SQL statement");
         }
     }
-
     statement.prepared = std::move(prepared);
-    rc = sqlite3_step(statement.prepared.get());
+    return SQL_SUCCESS;
+}
+
+// Binds the parameters and runs the prepared statement up to its first row.
+SQLRETURN run(Connection& connection, Statement& statement) {
+    SQLRETURN bound = bindParameters(statement);
+    if (bound != SQL_SUCCESS) {
+        closeCursor(statement);
+        return bound;
+    }
+    sqlite3_stmt* st = statement.prepared.get();
+    int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         statement.cursor = Cursor::firstRow;
         recordRowTypes(statement);
@@ -468,11 +602,51 @@ SQLRETURN execDirect(Connection& connection, Statement& statement, const SQLCHAR
     }
     if (rc == SQLITE_DONE) {
         statement.cursor = Cursor::exhausted;
+        // Values bound in place are not looked at again.
+        if (sqlite3_column_count(st) == 0) sqlite3_clear_bindings(st);
         return SQL_SUCCESS;
     }
     std::string message = sqlite3_errmsg(connection.db.get());
     closeCursor(statement);
     return fail(statement.lastError, message);
+}
+
+SQLRETURN execDirect(Connection& connection, Statement& statement, const SQLCHAR* text,
+                     SQLINTEGER givenLength) {
+    SQLRETURN rc = prepare(connection, statement, text, givenLength);
+    if (rc != SQL_SUCCESS) return rc;
+    return run(connection, statement);
+}
+
+SQLRETURN execute(Connection& connection, Statement& statement) {
+    if (!statement.keepsPreparation || !statement.prepared) {
+        return fail(statement.lastError, "no prepared statement");
+    }
+    closeCursor(statement);
+    freeLocatorsOf(connection, statement);
+    return run(connection, statement);
+}
+
+SQLRETURN bindParameter(Statement& statement, SQLUSMALLINT number, SQLSMALLINT direction,
+                        const Parameter& parameter) {
+    if (number < 1) return fail(statement.lastError, "invalid parameter number");
+    if (direction != SQL_PARAM_INPUT) {
+        return fail(statement.lastError, "only input parameters are supported");
+    }
+    if (parameter.valueType != SQL_C_CHAR && parameter.valueType != SQL_C_BINARY &&
+        parameter.valueType != SQL_C_LONG && parameter.valueType != SQL_C_DOUBLE) {
+        return fail(statement.lastError, "invalid value type");
+    }
+    if (parameter.parameterType != SQL_BLOB && parameter.parameterType != SQL_INTEGER &&
+        parameter.parameterType != SQL_DOUBLE && !isCharacterSqlType(parameter.parameterType)) {
+        return fail(statement.lastError, "invalid parameter type");
+    }
+    if (!convertible(parameter.valueType, parameter.parameterType)) {
+        return fail(statement.lastError, "the value type cannot be sent as the parameter type");
+    }
+    if (parameter.bufferLength < 0) return fail(statement.lastError, "invalid buffer length");
+    statement.parameters[number] = parameter;
+    return SQL_SUCCESS;
 }
 
 // Reads locator `number` of the connection checking its type.
@@ -690,6 +864,9 @@ SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
                 case SQL_UNBIND:
                     statement.bindings.clear();
                     return SQL_SUCCESS;
+                case SQL_RESET_PARAMS:
+                    statement.parameters.clear();
+                    return SQL_SUCCESS;
                 default:
                     return fail(statement.lastError, "invalid option");
             }
@@ -703,6 +880,39 @@ SQLRETURN SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER textLength) {
     return cliCall("SQLExecDirect", [&]() -> SQLRETURN {
         return withStatement(stmt, [&](Connection& connection, Statement& statement) {
             return execDirect(connection, statement, text, textLength);
+        });
+    });
+}
+
+SQLRETURN SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER textLength) {
+    return cliCall("SQLPrepare", [&]() -> SQLRETURN {
+        return withStatement(stmt, [&](Connection& connection, Statement& statement) {
+            SQLRETURN rc = prepare(connection, statement, text, textLength);
+            if (rc == SQL_SUCCESS) statement.keepsPreparation = true;
+            return rc;
+        });
+    });
+}
+
+SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameterNumber,
+                           SQLSMALLINT inputOutputType, SQLSMALLINT valueType,
+                           SQLSMALLINT parameterType, SQLUINTEGER columnSize,
+                           SQLSMALLINT decimalDigits, SQLPOINTER parameterValue,
+                           SQLINTEGER bufferLength, SQLINTEGER* lengthOrIndicator) {
+    (void)decimalDigits;
+    return cliCall("SQLBindParameter", [&]() -> SQLRETURN {
+        return withStatement(stmt, [&](Connection&, Statement& statement) {
+            return bindParameter(statement, parameterNumber, inputOutputType,
+                                 Parameter{valueType, parameterType, columnSize, parameterValue,
+                                           bufferLength, lengthOrIndicator});
+        });
+    });
+}
+
+SQLRETURN SQLExecute(SQLHSTMT stmt) {
+    return cliCall("SQLExecute", [&]() -> SQLRETURN {
+        return withStatement(stmt, [&](Connection& connection, Statement& statement) {
+            return execute(connection, statement);
         });
     });
 }

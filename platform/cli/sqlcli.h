@@ -56,6 +56,10 @@ typedef SQLINTEGER SQLHSTMT;
 #define SQL_CLOSE 0
 #define SQL_DROP 1
 #define SQL_UNBIND 2
+#define SQL_RESET_PARAMS 3
+
+/* Parameter direction for SQLBindParameter. */
+#define SQL_PARAM_INPUT 1
 
 SQLRETURN SQLAllocEnv(SQLHENV* env);
 SQLRETURN SQLFreeEnv(SQLHENV env);
@@ -81,6 +85,15 @@ SQLRETURN SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType,
                      SQLPOINTER target, SQLINTEGER targetMax, SQLINTEGER* indicator);
 SQLRETURN SQLFetch(SQLHSTMT stmt);
 
+/* Prepared statements with parameter markers ("?"). */
+SQLRETURN SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER textLength);
+SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameterNumber,
+                           SQLSMALLINT inputOutputType, SQLSMALLINT valueType,
+                           SQLSMALLINT parameterType, SQLUINTEGER columnSize,
+                           SQLSMALLINT decimalDigits, SQLPOINTER parameterValue,
+                           SQLINTEGER bufferLength, SQLINTEGER* lengthOrIndicator);
+SQLRETURN SQLExecute(SQLHSTMT stmt);
+
 /* Large-object locators. */
 SQLRETURN SQLGetLength(SQLHSTMT stmt, SQLSMALLINT locatorType, SQLINTEGER locator,
                        SQLINTEGER* length, SQLINTEGER* indicator);
@@ -103,7 +116,25 @@ SQLRETURN SQLGetSubString(SQLHSTMT stmt, SQLSMALLINT locatorType, SQLINTEGER loc
  *
  * SQLExecDirect prepares and runs one statement (trailing blanks, semicolons
  * and comments are allowed, a second statement is an error) up to its first
- * row, which the next SQLFetch delivers.
+ * row, which the next SQLFetch delivers. SQLPrepare prepares it alone;
+ * SQLExecute then runs it the same way, as often as asked. SQL_CLOSE ends
+ * the cursor of a prepared statement and keeps the preparation; SQLExecute
+ * on a statement that SQLPrepare did not prepare is an error.
+ *
+ * Parameters: SQLBindParameter binds marker parameterNumber (1-based) to the
+ * caller's buffers, which are read when the statement runs (SQLExecute or
+ * SQLExecDirect), so they must stay valid until then; the values are not
+ * used afterwards. Every marker of the statement must be bound; bindings
+ * beyond its markers are ignored; SQL_RESET_PARAMS drops them all. Only
+ * SQL_PARAM_INPUT. Value types and the SQL types they may be sent as:
+ * SQL_C_CHAR and SQL_C_BINARY as SQL_BLOB (stored as a blob) or SQL_CHAR,
+ * SQL_VARCHAR, SQL_CLOB (stored as text); SQL_C_LONG as SQL_INTEGER or
+ * SQL_DOUBLE; SQL_C_DOUBLE as SQL_DOUBLE. The length of a value: a
+ * *lengthOrIndicator of SQL_NULL_DATA sends NULL; for SQL_C_CHAR, SQL_NTS or
+ * no lengthOrIndicator means NUL-terminated, otherwise the byte count; for
+ * SQL_C_BINARY the byte count, or bufferLength when there is no
+ * lengthOrIndicator. A character or binary value longer than a non-zero
+ * columnSize is an error; decimalDigits is not used.
  *
  * SQLDescribeCol type rule: the declared type of the column, by SQLite's
  * affinity rules (contains "INT": SQL_INTEGER; "CHAR", "CLOB" or "TEXT":

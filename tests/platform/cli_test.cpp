@@ -199,6 +199,14 @@ TEST_F(CliTest, UnknownHandlesAnswerInvalidHandle) {
         {"SQLBindCol", statement,
          [&](SQLINTEGER h) { return SQLBindCol(h, 1, SQL_C_LONG, &out, 0, nullptr); }},
         {"SQLFetch", statement, [](SQLINTEGER h) { return SQLFetch(h); }},
+        {"SQLPrepare", statement,
+         [](SQLINTEGER h) { return SQLPrepare(h, sqlText("SELECT 1"), SQL_NTS); }},
+        {"SQLBindParameter", statement,
+         [&](SQLINTEGER h) {
+             return SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &out,
+                                     0, nullptr);
+         }},
+        {"SQLExecute", statement, [](SQLINTEGER h) { return SQLExecute(h); }},
         {"SQLGetLength", statement,
          [&](SQLINTEGER h) { return SQLGetLength(h, SQL_C_BLOB_LOCATOR, 1, &out, nullptr); }},
         {"SQLGetSubString", statement,
@@ -742,6 +750,248 @@ TEST_F(CliTest, LocatorLivesUntilItsStatementIsDroppedOrRerun) {
     ASSERT_EQ(SQLFetch(nulls), SQL_SUCCESS);
     EXPECT_EQ(indicator, SQL_NULL_DATA);
     EXPECT_EQ(locator, 0);
+}
+
+// ---- Prepared statements and parameters ------------------------------------
+
+// The storage class of column v of row id in table p and its hex() image
+// (the bytes of a blob or text, the decimal text of a number).
+std::pair<std::string, std::string> storedValue(SQLHDBC dbc, int id) {
+    SQLHSTMT stmt = 0;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    char type[16] = {};
+    char image[64] = {};
+    SQLINTEGER indicator = 0;
+    EXPECT_EQ(exec(stmt, "SELECT typeof(v), hex(v) FROM p WHERE id = " + std::to_string(id)),
+              SQL_SUCCESS);
+    EXPECT_EQ(SQLBindCol(stmt, 1, SQL_C_CHAR, type, sizeof type, &indicator), SQL_SUCCESS);
+    EXPECT_EQ(SQLBindCol(stmt, 2, SQL_C_CHAR, image, sizeof image, &indicator), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS) << "row " << id;
+    SQLFreeStmt(stmt, SQL_DROP);
+    return {type, image};
+}
+
+TEST_F(CliTest, BoundParametersAreSentAsTheirSqlType) {
+    run("CREATE TABLE p(id INTEGER, v)");
+    char text[] = "ab\0cd";  // a NUL inside: SQL_NTS stops there, a length does not
+    std::uint8_t bytes[] = {0x00, 0xFF, 0x10};
+    SQLINTEGER number = -7;
+    double real = 0.25;
+    struct Case {
+        const char* what;
+        SQLSMALLINT valueType;
+        SQLSMALLINT parameterType;
+        SQLPOINTER value;
+        SQLINTEGER bufferLength;
+        std::optional<SQLINTEGER> lengthOrIndicator;  // none: a null pointer
+        const char* storage;
+        const char* hex;
+    };
+    const std::vector<Case> cases = {
+        {"binary as blob", SQL_C_BINARY, SQL_BLOB, bytes, 0, 3, "blob", "00FF10"},
+        {"binary without indicator", SQL_C_BINARY, SQL_BLOB, bytes, 2, std::nullopt, "blob", "00FF"},
+        {"empty binary", SQL_C_BINARY, SQL_BLOB, bytes, 0, 0, "blob", ""},
+        {"null binary", SQL_C_BINARY, SQL_BLOB, nullptr, 0, SQL_NULL_DATA, "null", ""},
+        {"characters as blob", SQL_C_CHAR, SQL_BLOB, text, 0, 5, "blob", "6162006364"},
+        {"NUL-terminated text", SQL_C_CHAR, SQL_VARCHAR, text, 0, SQL_NTS, "text", "6162"},
+        {"text without indicator", SQL_C_CHAR, SQL_CLOB, text, 0, std::nullopt, "text", "6162"},
+        {"text of a given length", SQL_C_CHAR, SQL_CHAR, text + 3, 0, 1, "text", "63"},
+        {"binary as text", SQL_C_BINARY, SQL_CLOB, text, 0, 2, "text", "6162"},
+        {"integer", SQL_C_LONG, SQL_INTEGER, &number, 0, std::nullopt, "integer", "2D37"},  // hex of "-7"
+        {"integer as double", SQL_C_LONG, SQL_DOUBLE, &number, 0, 0, "real", "2D372E30"},
+        {"double", SQL_C_DOUBLE, SQL_DOUBLE, &real, 0, 0, "real", "302E3235"},
+        {"null integer", SQL_C_LONG, SQL_INTEGER, &number, 0, SQL_NULL_DATA, "null", ""},
+    };
+    ASSERT_EQ(SQLPrepare(stmt_, sqlText("INSERT INTO p VALUES(?, ?)"), SQL_NTS), SQL_SUCCESS)
+        << lastError(stmt_);
+    SQLINTEGER id = 0;
+    ASSERT_EQ(SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &id, 0,
+                               nullptr),
+              SQL_SUCCESS);
+    SQLINTEGER indicator = 0;
+    for (const Case& c : cases) {
+        ++id;
+        if (c.lengthOrIndicator) indicator = *c.lengthOrIndicator;
+        ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, c.valueType, c.parameterType, 0, 0,
+                                   c.value, c.bufferLength,
+                                   c.lengthOrIndicator ? &indicator : nullptr),
+                  SQL_SUCCESS)
+            << c.what << ": " << lastError(stmt_);
+        ASSERT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << c.what << ": " << lastError(stmt_);
+    }
+    id = 0;
+    for (const Case& c : cases) {
+        ++id;
+        std::pair<std::string, std::string> stored = storedValue(dbc_, id);
+        EXPECT_EQ(stored.first, c.storage) << c.what;
+        EXPECT_EQ(stored.second, c.hex) << c.what;
+    }
+}
+
+TEST_F(CliTest, ParameterValuesAreReadWhenTheStatementRuns) {
+    run("CREATE TABLE p(id INTEGER, v BLOB)");
+    const Bytes big = pattern(3 * 1024 * 1024 + 17);
+    Bytes value = bytesOf("first");
+    SQLINTEGER id = 1;
+    SQLINTEGER length = static_cast<SQLINTEGER>(value.size());
+    ASSERT_EQ(SQLPrepare(stmt_, sqlText("INSERT INTO p VALUES(?, ?)"), SQL_NTS), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &id, 0,
+                               nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, 0, 0,
+                               value.data(), 0, &length),
+              SQL_SUCCESS);
+    const Bytes later = bytesOf("FIRST");
+    std::copy(later.begin(), later.end(), value.begin());  // same buffer, new contents
+    ASSERT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << lastError(stmt_);
+
+    // Rebinding to a large value; the same statement runs again.
+    id = 2;
+    length = static_cast<SQLINTEGER>(big.size());
+    ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, big.size(), 0,
+                               const_cast<std::uint8_t*>(big.data()), 0, &length),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << lastError(stmt_);
+
+    SQLHSTMT reader = newStatement();
+    ASSERT_EQ(exec(reader, "SELECT v FROM p WHERE id = 1"), SQL_SUCCESS);
+    EXPECT_EQ(readLikeTheDriver(dbc_, reader).value, bytesOf("FIRST"));
+    ASSERT_EQ(exec(reader, "SELECT v FROM p WHERE id = 2"), SQL_SUCCESS);
+    EXPECT_EQ(readLikeTheDriver(dbc_, reader).value, big);
+
+    // A query keeps the values it ran with while its rows are fetched; once
+    // its cursor is closed it runs again with the values of then.
+    SQLHSTMT query = newStatement();
+    SQLINTEGER from = 1;
+    SQLINTEGER found = 0;
+    ASSERT_EQ(SQLPrepare(query, sqlText("SELECT id FROM p WHERE id >= ? ORDER BY id"), SQL_NTS),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(query, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &from,
+                               0, nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(query, 1, SQL_C_LONG, &found, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(query), SQL_SUCCESS);
+    from = 2;
+    ASSERT_EQ(SQLFetch(query), SQL_SUCCESS);
+    EXPECT_EQ(found, 1);
+    ASSERT_EQ(SQLFetch(query), SQL_SUCCESS);
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(SQLFetch(query), SQL_NO_DATA_FOUND);
+    ASSERT_EQ(SQLFreeStmt(query, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(query), SQL_ERROR);
+    ASSERT_EQ(SQLExecute(query), SQL_SUCCESS) << lastError(query);
+    ASSERT_EQ(SQLFetch(query), SQL_SUCCESS);
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(SQLFetch(query), SQL_NO_DATA_FOUND);
+
+    // Texts too: the rows after the first still see the value of the run.
+    SQLHSTMT echo = newStatement();
+    char label[] = "old";
+    char seen[8] = {};
+    ASSERT_EQ(SQLPrepare(echo, sqlText("SELECT ? FROM p ORDER BY id"), SQL_NTS), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(echo, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 0, 0, label, 0,
+                               nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(echo, 1, SQL_C_CHAR, seen, sizeof seen, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(echo), SQL_SUCCESS);
+    std::memcpy(label, "new", 3);
+    ASSERT_EQ(SQLFetch(echo), SQL_SUCCESS);
+    EXPECT_STREQ(seen, "old");
+    ASSERT_EQ(SQLFetch(echo), SQL_SUCCESS);
+    EXPECT_STREQ(seen, "old");
+
+    // SQLExecDirect uses the bound parameters too.
+    from = 3;
+    ASSERT_EQ(exec(query, "SELECT ? + 1"), SQL_SUCCESS) << lastError(query);
+    ASSERT_EQ(SQLFetch(query), SQL_SUCCESS);
+    EXPECT_EQ(found, 4);
+}
+
+TEST_F(CliTest, ParameterMistakesFailWithAMessage) {
+    SQLINTEGER number = 1;
+    double real = 1;
+    std::uint8_t bytes[4] = {};
+    auto bind = [&](SQLUSMALLINT n, SQLSMALLINT direction, SQLSMALLINT valueType,
+                    SQLSMALLINT parameterType, SQLPOINTER value, SQLINTEGER bufferLength) {
+        return SQLBindParameter(stmt_, n, direction, valueType, parameterType, 0, 0, value,
+                                bufferLength, nullptr);
+    };
+    struct Refused {
+        const char* what;
+        std::function<SQLRETURN()> call;
+        const char* message;
+    };
+    const std::vector<Refused> refused = {
+        {"parameter 0", [&] { return bind(0, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, &number, 0); },
+         "invalid parameter number"},
+        {"an output parameter", [&] { return bind(1, 4, SQL_C_LONG, SQL_INTEGER, &number, 0); },
+         "only input parameters"},
+        {"a locator value", [&] { return bind(1, SQL_PARAM_INPUT, SQL_C_BLOB_LOCATOR, SQL_BLOB, &number, 0); },
+         "invalid value type"},
+        {"an unknown SQL type", [&] { return bind(1, SQL_PARAM_INPUT, SQL_C_LONG, 99, &number, 0); },
+         "invalid parameter type"},
+        {"a double as blob", [&] { return bind(1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_BLOB, &real, 0); },
+         "cannot be sent"},
+        {"an integer as text", [&] { return bind(1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_VARCHAR, &number, 0); },
+         "cannot be sent"},
+        {"a negative buffer length", [&] { return bind(1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, bytes, -1); },
+         "invalid buffer length"},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(r.call(), SQL_ERROR) << r.what;
+        EXPECT_NE(lastError(stmt_).find(r.message), std::string::npos) << r.what << ": " << lastError(stmt_);
+    }
+
+    // Mistakes found when the statement runs; it runs once they are mended.
+    run("CREATE TABLE p(a, b)");
+    EXPECT_EQ(SQLExecute(stmt_), SQL_ERROR);
+    EXPECT_NE(lastError(stmt_).find("no prepared statement"), std::string::npos);
+    ASSERT_EQ(exec(stmt_, "SELECT 1"), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(stmt_), SQL_ERROR) << "after SQLExecDirect";
+
+    ASSERT_EQ(SQLPrepare(stmt_, sqlText("INSERT INTO p VALUES(?, ?)"), SQL_NTS), SQL_SUCCESS);
+    ASSERT_EQ(bind(1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, &number, 0), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(stmt_), SQL_ERROR);
+    EXPECT_NE(lastError(stmt_).find("parameter 2 is not bound"), std::string::npos);
+
+    SQLINTEGER length = -5;
+    ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, 3, 0, bytes, 0,
+                               &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(stmt_), SQL_ERROR);
+    EXPECT_NE(lastError(stmt_).find("parameter 2 has an invalid length"), std::string::npos);
+    length = 4;
+    EXPECT_EQ(SQLExecute(stmt_), SQL_ERROR);
+    EXPECT_NE(lastError(stmt_).find("more than its column size 3"), std::string::npos)
+        << lastError(stmt_);
+    length = 0;
+    ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, 3, 0, nullptr,
+                               0, &length),
+              SQL_SUCCESS);
+    length = 1;
+    EXPECT_EQ(SQLExecute(stmt_), SQL_ERROR);
+    EXPECT_NE(lastError(stmt_).find("parameter 2 has no value"), std::string::npos);
+    length = 3;
+    ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, 3, 0, bytes, 0,
+                               &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << lastError(stmt_);
+
+    // SQL_RESET_PARAMS drops every binding; bindings beyond the markers
+    // do not matter.
+    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(stmt_), SQL_ERROR);
+    EXPECT_NE(lastError(stmt_).find("parameter 1 is not bound"), std::string::npos);
+    ASSERT_EQ(bind(1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, &number, 0), SQL_SUCCESS);
+    ASSERT_EQ(bind(2, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, &number, 0), SQL_SUCCESS);
+    ASSERT_EQ(bind(3, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, &number, 0), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << lastError(stmt_);
+
+    // A failed preparation leaves nothing to execute.
+    EXPECT_EQ(SQLPrepare(stmt_, sqlText("INSERT INTO nowhere VALUES(?)"), SQL_NTS), SQL_ERROR);
+    EXPECT_NE(lastError(stmt_).find("no such table"), std::string::npos);
+    EXPECT_EQ(SQLExecute(stmt_), SQL_ERROR);
+    EXPECT_EQ(SQLPrepare(stmt_, sqlText("SELECT 1; SELECT 2"), SQL_NTS), SQL_ERROR);
 }
 
 // ---- Test hooks ------------------------------------------------------------

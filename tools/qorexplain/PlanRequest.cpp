@@ -115,8 +115,10 @@ private:
     SQLHSTMT stmt_ = 0;
 };
 
-// The bytes of a snapshot file, or an error message.
+// The bytes of a snapshot file, read in one pass into a buffer of the
+// file's size, or an error message.
 bool readSnapshotFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    // Checked before opening: opening a pipe would wait for a writer.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         error = "cannot read snapshot file " + quoted(path) + ": " + std::strerror(errno);
@@ -126,8 +128,9 @@ bool readSnapshotFile(const std::string& path, std::vector<std::uint8_t>& bytes,
         error = "cannot read snapshot file " + quoted(path) + ": not a regular file";
         return false;
     }
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxSnapshotFileBytes) {
-        error = "snapshot file " + quoted(path) + " is too large (" + std::to_string(st.st_size) +
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kMaxSnapshotFileBytes) {
+        error = "snapshot file " + quoted(path) + " is too large (" + std::to_string(size) +
                 " bytes; at most " + std::to_string(kMaxSnapshotFileBytes) + ")";
         return false;
     }
@@ -136,42 +139,37 @@ bool readSnapshotFile(const std::string& path, std::vector<std::uint8_t>& bytes,
         error = "cannot read snapshot file " + quoted(path) + ": " + std::strerror(errno);
         return false;
     }
-    bytes.clear();
-    unsigned char chunk[65536];
-    for (;;) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > kMaxSnapshotFileBytes) {
-            error = "snapshot file " + quoted(path) + " is too large";
-            return false;
-        }
-        if (n < sizeof chunk) break;
-    }
+    bytes.resize(static_cast<std::size_t>(size));
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f.get());
     if (std::ferror(f.get()) != 0) {
         error = "cannot read snapshot file " + quoted(path) + ": read error";
+        return false;
+    }
+    // Fewer bytes than its size, or more: the file changed while it was read.
+    if (got != bytes.size() || std::fgetc(f.get()) != EOF) {
+        error = "cannot read snapshot file " + quoted(path) + ": it changed while it was read";
         return false;
     }
     return true;
 }
 
-// Stores the snapshot as row 1 of PLANS in the connection's database.
+// Stores the snapshot as row 1 of PLANS in the connection's database, as a
+// bound parameter: the bytes go to the database as they are.
 bool storeSnapshot(SQLHDBC dbc, const std::vector<std::uint8_t>& bytes, std::string& error) {
     Statement create;
     if (!create.allocate(dbc, error)) return false;
     if (!create.execute("CREATE TABLE PLANS(ID INTEGER, SNAPSHOT BLOB)", error)) return false;
 
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string insert = "INSERT INTO PLANS VALUES(1, X'";
-    insert.reserve(insert.size() + 2 * bytes.size() + 2);
-    for (std::uint8_t b : bytes) {
-        insert.push_back(kHex[b >> 4]);
-        insert.push_back(kHex[b & 0x0F]);
-    }
-    insert += "')";
     Statement store;
     if (!store.allocate(dbc, error)) return false;
-    if (!store.execute(insert, error)) {
-        error = "cannot store the snapshot in memory: " + error;
+    std::string insert = "INSERT INTO PLANS VALUES(1, ?)";
+    SQLINTEGER length = static_cast<SQLINTEGER>(bytes.size());
+    if (SQLPrepare(store.handle(), reinterpret_cast<SQLCHAR*>(insert.data()), SQL_NTS) != SQL_SUCCESS ||
+        SQLBindParameter(store.handle(), 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB,
+                         static_cast<SQLUINTEGER>(bytes.size()), 0,
+                         const_cast<std::uint8_t*>(bytes.data()), 0, &length) != SQL_SUCCESS ||
+        SQLExecute(store.handle()) != SQL_SUCCESS) {
+        error = "cannot store the snapshot in memory: " + cliMessage(store.handle());
         return false;
     }
     return true;

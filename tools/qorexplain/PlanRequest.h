@@ -14,8 +14,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // the request (or the settings call) answered a failure
 inline constexpr int kExitUsage = 2;   // bad arguments, a missing or unreadable file or database
 
-// Snapshot files above this size are refused: they are stored as one
-// literal in an in-memory database.
+// Snapshot files above this size are refused: each is read whole into
+// memory and stored in an in-memory database.
 inline constexpr std::uint64_t kMaxSnapshotFileBytes = 256ull * 1024 * 1024;
 
 // Where the snapshot comes from: a raw snapshot file, or the first row of a
