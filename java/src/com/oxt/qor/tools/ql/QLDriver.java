@@ -15,20 +15,20 @@ package com.oxt.qor.tools.ql;
  * the driver keeps no state between calls.
  *
  * <p>The library is loaded when this class is initialised: from the file
- * named by the system property {@value #LIBRARY_PROPERTY} when it is set,
- * otherwise as {@code libqorexplain.so} from {@code java.library.path}.
+ * named by the system property {@value #LIBRARY_PROPERTY} when it is set;
+ * otherwise {@code libqorexplain.so.1} (or {@code libqorexplain.so}) from the
+ * first directory of {@code java.library.path} that holds it; otherwise from
+ * the library directory of the installation this jar belongs to.
+ *
+ * <p>{@link com.oxt.qor.tools.ql.plan.Plan#decode Plan.decode} reads the two
+ * arrays of the answer.
  */
 public final class QLDriver {
     /** System property with the absolute path of the library file to load. */
     public static final String LIBRARY_PROPERTY = "qorexplain.library";
 
     static {
-        String path = System.getProperty(LIBRARY_PROPERTY);
-        if (path != null && !path.isEmpty()) {
-            System.load(path);
-        } else {
-            System.loadLibrary("qorexplain");
-        }
+        NativeLibraries.loadQorexplain(LIBRARY_PROPERTY);
     }
 
     private QLDriver() {
@@ -38,6 +38,8 @@ public final class QLDriver {
      * Builds the plan of the snapshot in the current row of the statement.
      * In: userid, stmtText, selectList, version2, stmtHandle, udfMemSz,
      * jdbcHandle. Out: rc; when rc is 0 also pGlobalInfo and pFlatNodes.
+     *
+     * @param request the request object, usually a {@link QLRequest}
      */
     public static native void processQuillonGraph(Object request);
 
@@ -45,6 +47,8 @@ public final class QLDriver {
      * Returns the settings stored for the user. In: userid. Out: rc (0, or 1
      * when nothing is stored or the call failed); when rc is 0 also
      * qlsettings and qlSettingsLength (its modified-UTF-8 byte count).
+     *
+     * @param request the request object, usually a {@link QLRequest}
      */
     public static native void retrieveQLGraphSettings(Object request);
 
@@ -52,6 +56,8 @@ public final class QLDriver {
      * Stores qlsettings for the user, replacing what was stored. In: userid,
      * qlsettings. Out: rc (0 once stored; 1 on failure, and for an empty or
      * null value, which removes the stored one).
+     *
+     * @param request the request object, usually a {@link QLRequest}
      */
     public static native void updateQLGraphSettings(Object request);
 }
