@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libicu-dev
-  openjdk-17-jdk-headless
+  openjdk-17-jdk-headless junit5
   libcli11-dev nlohmann-json3-dev graphviz
 )
 

@@ -1,4 +1,6 @@
-// Writes the SQLite database of snapshots that the Java plan tests read:
+// Writes the SQLite database of snapshots that the Java plan tests read,
+// and, when a directory is given, each snapshot as the file ID.snap in it:
+//   qor_plan_fixture DATABASE [DIRECTORY]
 //   plans(id INTEGER, snapshot BLOB)
 //   1: RETURN over a UNION of two IXANDs
 //   2: an operator record of an unknown type (the plan cannot be built)
@@ -10,6 +12,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -59,8 +64,8 @@ std::vector<std::uint8_t> allOperatorsPlan() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DATABASE\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s DATABASE [DIRECTORY]\n", argv[0]);
         return 2;
     }
     std::remove(argv[1]);
@@ -82,5 +87,16 @@ int main(int argc, char** argv) {
         sqlite3_finalize(s);
     }
     sqlite3_close(db);
+    if (argc == 3) {
+        const std::filesystem::path dir = argv[2];
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        for (const auto& [id, bytes] : plans) {
+            std::ofstream out(dir / (std::to_string(id) + ".snap"), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            if (!out) return 1;
+        }
+    }
     return 0;
 }

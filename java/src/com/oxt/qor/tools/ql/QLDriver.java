@@ -20,7 +20,9 @@ package com.oxt.qor.tools.ql;
  * first directory of {@code java.library.path} that holds it; otherwise from
  * the library directory of the installation this jar belongs to.
  *
- * <p>{@link com.oxt.qor.tools.ql.plan.Plan#decode Plan.decode} reads the two
+ * <p>The request fields are plain: {@link PlanStatement#newRequest()} gives a
+ * request with every field set for a statement of a {@link PlanConnection},
+ * and {@link com.oxt.qor.tools.ql.plan.Plan#decode Plan.decode} reads the two
  * arrays of the answer.
  */
 public final class QLDriver {

@@ -1,7 +1,9 @@
 package com.oxt.qor.tools.ql;
 
-import static com.oxt.qor.tools.ql.TestHarness.check;
-import static com.oxt.qor.tools.ql.TestHarness.checkEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayOutputStream;
 import java.io.DataOutputStream;
@@ -17,12 +19,20 @@ import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.DisplayName;
+import org.junit.jupiter.api.MethodOrderer;
+import org.junit.jupiter.api.Order;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.TestMethodOrder;
 
 /**
  * The settings entry points in a real JVM. Needs QOR_INSTANCE_PATH naming a
- * private, initially empty instance directory.
+ * private, initially empty instance directory. The cases run in order: later
+ * ones look for what earlier ones stored.
  */
-public final class SettingsTest {
+@TestMethodOrder(MethodOrderer.OrderAnnotation.class)
+final class SettingsTest {
     private static final String APPL = "CV03";
 
     /** A request class unrelated to QLRequest that declares the settings fields. */
@@ -60,36 +70,14 @@ public final class SettingsTest {
         }
     }
 
-    private final Path profile;
+    private static Path profile;
 
-    private SettingsTest(Path instance) {
-        this.profile = instance.resolve("revarovo.prf");
-    }
-
-    public static void main(String[] args) throws Exception {
+    @BeforeAll
+    static void instanceDirectory() {
         String instance = System.getenv("QOR_INSTANCE_PATH");
-        if (instance == null || instance.isEmpty()) {
-            System.out.println("QOR_INSTANCE_PATH is not set");
-            System.out.println("0 passed, 1 failed");
-            System.exit(1);
-        }
-        System.exit(new SettingsTest(Paths.get(instance)).runAll());
-    }
-
-    private int runAll() {
-        TestHarness t = new TestHarness();
-        t.run("update then retrieve gives the same text and length", this::updateThenRetrieve);
-        t.run("retrieve for a user with nothing stored changes only rc", this::nothingStored);
-        t.run("a second update replaces the first", this::secondUpdateReplaces);
-        t.run("an empty or null value removes the stored one", this::emptyValueRemoves);
-        t.run("non-ASCII text is stored as its modified UTF-8 bytes", this::nonAscii);
-        t.run("users are kept apart", this::usersKeptApart);
-        t.run("a null user id fails with rc 1", this::nullUserid);
-        t.run("any class with the fields serves as request", this::otherRequestClass);
-        t.run("missing fields fail quietly", this::missingFields);
-        t.run("a null request is ignored", this::nullRequest);
-        t.run("stored bytes that are not modified UTF-8 are not returned", this::damagedValue);
-        return t.finish();
+        assertNotNull(instance, "QOR_INSTANCE_PATH names the instance directory");
+        assertFalse(instance.isEmpty(), "QOR_INSTANCE_PATH names the instance directory");
+        profile = Paths.get(instance).resolve("revarovo.prf");
     }
 
     // ---- helpers ---------------------------------------------------------------
@@ -125,11 +113,11 @@ public final class SettingsTest {
     private List<Entry> readProfile() throws IOException {
         byte[] raw = Files.readAllBytes(profile);
         ByteBuffer b = ByteBuffer.wrap(raw).order(ByteOrder.LITTLE_ENDIAN);
-        check(raw.length >= 24, "file holds a header");
-        checkEquals(0x3010000L, b.getLong(0), "magic");
+        assertTrue(raw.length >= 24, "file holds a header");
+        assertEquals(0x3010000L, b.getLong(0), "magic");
         long size = b.getLong(8);
-        checkEquals(size, b.getLong(16), "second payload size");
-        checkEquals((long) raw.length, 24 + size, "file length");
+        assertEquals(size, b.getLong(16), "second payload size");
+        assertEquals((long) raw.length, 24 + size, "file length");
         List<Entry> entries = new ArrayList<>();
         if (size == 0) {
             return entries;
@@ -150,7 +138,7 @@ public final class SettingsTest {
                 off += recordLength;
                 break;
             }
-            checkEquals(off + recordLength, next, "next name offset");
+            assertEquals(off + recordLength, next, "next name offset");
             off = next;
         }
         for (;;) {
@@ -158,29 +146,29 @@ public final class SettingsTest {
             long more = b.getLong(at);
             String appl = names.get(b.getLong(at + 8));
             long keys = b.getLong(at + 16);
-            check(appl != null, "application name is a name record");
+            assertTrue(appl != null, "application name is a name record");
             off += 24;
             if (keys != 0) {
-                checkEquals(off, keys, "first key follows its application");
+                assertEquals(off, keys, "first key follows its application");
                 for (;;) {
                     int k = (int) (24 + off);
                     long next = b.getLong(k);
                     String key = names.get(b.getLong(k + 8));
                     int n = (int) b.getLong(k + 16);
-                    check(key != null, "key name is a name record");
+                    assertTrue(key != null, "key name is a name record");
                     entries.add(new Entry(appl, key, Arrays.copyOfRange(raw, k + 32, k + 32 + n)));
                     off += (n + 35) & ~3L;
                     if (next == 0) {
                         break;
                     }
-                    checkEquals(off, next, "next key offset");
+                    assertEquals(off, next, "next key offset");
                 }
             }
             if (more == 0) {
                 break;
             }
         }
-        checkEquals(size, off, "payload size is the sum of the records");
+        assertEquals(size, off, "payload size is the sum of the records");
         return entries;
     }
 
@@ -235,109 +223,136 @@ public final class SettingsTest {
 
     // ---- cases -----------------------------------------------------------------
 
-    private void updateThenRetrieve() throws IOException {
+    @Test
+    @Order(1)
+    @DisplayName("update then retrieve gives the same text and length")
+    void updateThenRetrieve() throws IOException {
         String value = "layout=vertical;zoom=1.25;columns=cost,rows";
-        checkEquals(0, update("alice", value).rc, "update rc");
+        assertEquals(0, update("alice", value).rc, "update rc");
         QLRequest r = retrieve("alice");
-        checkEquals(0, r.rc, "retrieve rc");
-        checkEquals(value, r.qlsettings, "text");
-        checkEquals(value.length(), r.qlSettingsLength, "length");
+        assertEquals(0, r.rc, "retrieve rc");
+        assertEquals(value, r.qlsettings, "text");
+        assertEquals(value.length(), r.qlSettingsLength, "length");
         List<Entry> stored = keysOf("alice");
-        checkEquals(1, stored.size(), "keys for the user");
-        check(Arrays.equals(value.getBytes(StandardCharsets.US_ASCII), stored.get(0).value),
+        assertEquals(1, stored.size(), "keys for the user");
+        assertTrue(Arrays.equals(value.getBytes(StandardCharsets.US_ASCII), stored.get(0).value),
               "stored bytes are the text without a terminator");
     }
 
-    private void nothingStored() {
+    @Test
+    @Order(2)
+    @DisplayName("retrieve for a user with nothing stored changes only rc")
+    void nothingStored() {
         QLRequest r = retrieve("nobody-ever");
-        checkEquals(1, r.rc, "rc");
-        checkEquals("untouched", r.qlsettings, "qlsettings left as it was");
-        checkEquals(-7, r.qlSettingsLength, "qlSettingsLength left as it was");
+        assertEquals(1, r.rc, "rc");
+        assertEquals("untouched", r.qlsettings, "qlsettings left as it was");
+        assertEquals(-7, r.qlSettingsLength, "qlSettingsLength left as it was");
     }
 
-    private void secondUpdateReplaces() throws IOException {
-        checkEquals(0, update("bob", "first value, rather long to change the size").rc, "first");
-        checkEquals(0, update("bob", "second").rc, "second");
+    @Test
+    @Order(3)
+    @DisplayName("a second update replaces the first")
+    void secondUpdateReplaces() throws IOException {
+        assertEquals(0, update("bob", "first value, rather long to change the size").rc, "first");
+        assertEquals(0, update("bob", "second").rc, "second");
         QLRequest r = retrieve("bob");
-        checkEquals(0, r.rc, "retrieve rc");
-        checkEquals("second", r.qlsettings, "text");
-        checkEquals(6, r.qlSettingsLength, "length");
-        checkEquals(1, keysOf("bob").size(), "the file holds one key for the user");
+        assertEquals(0, r.rc, "retrieve rc");
+        assertEquals("second", r.qlsettings, "text");
+        assertEquals(6, r.qlSettingsLength, "length");
+        assertEquals(1, keysOf("bob").size(), "the file holds one key for the user");
     }
 
-    private void emptyValueRemoves() throws IOException {
-        checkEquals(0, update("carol", "something").rc, "store");
-        checkEquals(1, update("carol", "").rc, "empty update answers 1");
-        checkEquals(1, retrieve("carol").rc, "nothing left to retrieve");
-        checkEquals(0, keysOf("carol").size(), "key removed from the file");
+    @Test
+    @Order(4)
+    @DisplayName("an empty or null value removes the stored one")
+    void emptyValueRemoves() throws IOException {
+        assertEquals(0, update("carol", "something").rc, "store");
+        assertEquals(1, update("carol", "").rc, "empty update answers 1");
+        assertEquals(1, retrieve("carol").rc, "nothing left to retrieve");
+        assertEquals(0, keysOf("carol").size(), "key removed from the file");
 
-        checkEquals(0, update("carol", "again").rc, "store again");
-        checkEquals(1, update("carol", null).rc, "null update answers 1");
-        checkEquals(0, keysOf("carol").size(), "key removed by a null value");
+        assertEquals(0, update("carol", "again").rc, "store again");
+        assertEquals(1, update("carol", null).rc, "null update answers 1");
+        assertEquals(0, keysOf("carol").size(), "key removed by a null value");
     }
 
-    private void nonAscii() throws IOException {
+    @Test
+    @Order(5)
+    @DisplayName("non-ASCII text is stored as its modified UTF-8 bytes")
+    void nonAscii() throws IOException {
         String value = "Gr\u00f6\u00dfe \u2192 \u00bd \uD83D\uDE00 nul:\u0000 end";
         byte[] expected = modifiedUtf8(value);
-        check(expected.length > value.length(), "the text has multi-byte characters");
-        checkEquals(0, update("d\u00e9sir\u00e9e", value).rc, "update rc");
+        assertTrue(expected.length > value.length(), "the text has multi-byte characters");
+        assertEquals(0, update("d\u00e9sir\u00e9e", value).rc, "update rc");
         QLRequest r = retrieve("d\u00e9sir\u00e9e");
-        checkEquals(0, r.rc, "retrieve rc");
-        checkEquals(value, r.qlsettings, "text");
-        checkEquals(expected.length, r.qlSettingsLength, "modified UTF-8 byte count");
+        assertEquals(0, r.rc, "retrieve rc");
+        assertEquals(value, r.qlsettings, "text");
+        assertEquals(expected.length, r.qlSettingsLength, "modified UTF-8 byte count");
         String keyAsStored = new String(modifiedUtf8("d\u00e9sir\u00e9e"), StandardCharsets.ISO_8859_1);
         List<Entry> stored = keysOf(keyAsStored);
-        checkEquals(1, stored.size(), "keys for the user");
-        check(Arrays.equals(expected, stored.get(0).value), "stored bytes are the modified UTF-8");
+        assertEquals(1, stored.size(), "keys for the user");
+        assertTrue(Arrays.equals(expected, stored.get(0).value), "stored bytes are the modified UTF-8");
     }
 
-    private void usersKeptApart() throws IOException {
+    @Test
+    @Order(6)
+    @DisplayName("users are kept apart")
+    void usersKeptApart() throws IOException {
         for (int i = 0; i < 12; i++) {
-            checkEquals(0, update("user" + i, "value of user " + i).rc, "update " + i);
+            assertEquals(0, update("user" + i, "value of user " + i).rc, "update " + i);
         }
-        checkEquals(0, update("User0", "other case").rc, "update User0");
+        assertEquals(0, update("User0", "other case").rc, "update User0");
         for (int i = 0; i < 12; i++) {
             QLRequest r = retrieve("user" + i);
-            checkEquals(0, r.rc, "rc of user " + i);
-            checkEquals("value of user " + i, r.qlsettings, "value of user " + i);
+            assertEquals(0, r.rc, "rc of user " + i);
+            assertEquals("value of user " + i, r.qlsettings, "value of user " + i);
         }
-        checkEquals("other case", retrieve("User0").qlsettings, "user ids are case-sensitive");
-        checkEquals("second", retrieve("bob").qlsettings, "earlier users are still there");
+        assertEquals("other case", retrieve("User0").qlsettings, "user ids are case-sensitive");
+        assertEquals("second", retrieve("bob").qlsettings, "earlier users are still there");
     }
 
-    private void nullUserid() {
-        checkEquals(1, update(null, "value").rc, "update");
+    @Test
+    @Order(7)
+    @DisplayName("a null user id fails with rc 1")
+    void nullUserid() {
+        assertEquals(1, update(null, "value").rc, "update");
         QLRequest r = retrieve(null);
-        checkEquals(1, r.rc, "retrieve");
-        checkEquals("untouched", r.qlsettings, "qlsettings left as it was");
+        assertEquals(1, r.rc, "retrieve");
+        assertEquals("untouched", r.qlsettings, "qlsettings left as it was");
     }
 
-    private void otherRequestClass() {
+    @Test
+    @Order(8)
+    @DisplayName("any class with the fields serves as request")
+    void otherRequestClass() {
         OtherRequest u = new OtherRequest();
         u.userid = "erin";
         u.qlsettings = "from another class";
         u.rc = 42;
         QLDriver.updateQLGraphSettings(u);
-        checkEquals(0, u.rc, "update rc");
+        assertEquals(0, u.rc, "update rc");
         OtherRequest r = new OtherRequest();
         r.userid = "erin";
         r.rc = 42;
         QLDriver.retrieveQLGraphSettings(r);
-        checkEquals(0, r.rc, "retrieve rc");
-        checkEquals("from another class", r.qlsettings, "text");
-        checkEquals(18, r.qlSettingsLength, "length");
+        assertEquals(0, r.rc, "retrieve rc");
+        assertEquals("from another class", r.qlsettings, "text");
+        assertEquals(18, r.qlSettingsLength, "length");
     }
 
-    private void missingFields() {
+    @Test
+    @Order(9)
+    @DisplayName("missing fields fail quietly")
+    void missingFields() {
         UseridAndRcOnly partial = new UseridAndRcOnly();
         partial.userid = "frank";
         partial.rc = 42;
         QLDriver.updateQLGraphSettings(partial);
-        checkEquals(1, partial.rc, "update without qlsettings");
+        assertEquals(1, partial.rc, "update without qlsettings");
         partial.rc = 42;
         QLDriver.retrieveQLGraphSettings(partial);
-        checkEquals(1, partial.rc, "retrieve without qlsettings");
-        checkEquals(1, retrieve("frank").rc, "nothing was stored");
+        assertEquals(1, partial.rc, "retrieve without qlsettings");
+        assertEquals(1, retrieve("frank").rc, "nothing was stored");
 
         LongRc noRc = new LongRc();
         noRc.userid = "frank";
@@ -345,17 +360,23 @@ public final class SettingsTest {
         noRc.rc = 42L;
         QLDriver.updateQLGraphSettings(noRc);
         QLDriver.retrieveQLGraphSettings(noRc);
-        checkEquals(42L, noRc.rc, "object left as it was");
-        checkEquals("value", noRc.qlsettings, "object left as it was");
-        checkEquals(1, retrieve("frank").rc, "nothing was stored");
+        assertEquals(42L, noRc.rc, "object left as it was");
+        assertEquals("value", noRc.qlsettings, "object left as it was");
+        assertEquals(1, retrieve("frank").rc, "nothing was stored");
     }
 
-    private void nullRequest() {
+    @Test
+    @Order(10)
+    @DisplayName("a null request is ignored")
+    void nullRequest() {
         QLDriver.updateQLGraphSettings(null);
         QLDriver.retrieveQLGraphSettings(null);
     }
 
-    private void damagedValue() throws IOException {
+    @Test
+    @Order(11)
+    @DisplayName("stored bytes that are not modified UTF-8 are not returned")
+    void damagedValue() throws IOException {
         String[] keys = {"bad-ff", "bad-nul", "bad-cut", "good"};
         byte[][] values = {
             {0x41, (byte) 0xFF, 0x42},
@@ -367,12 +388,12 @@ public final class SettingsTest {
         Files.write(profile, image);
         for (int i = 0; i < 3; i++) {
             QLRequest r = retrieve(keys[i]);
-            checkEquals(1, r.rc, keys[i]);
-            checkEquals("untouched", r.qlsettings, keys[i] + " left qlsettings");
+            assertEquals(1, r.rc, keys[i]);
+            assertEquals("untouched", r.qlsettings, keys[i] + " left qlsettings");
         }
         QLRequest good = retrieve("good");
-        checkEquals(0, good.rc, "good rc");
-        checkEquals("ok", good.qlsettings, "good text");
-        check(Arrays.equals(image, Files.readAllBytes(profile)), "retrieving leaves the file alone");
+        assertEquals(0, good.rc, "good rc");
+        assertEquals("ok", good.qlsettings, "good text");
+        assertTrue(Arrays.equals(image, Files.readAllBytes(profile)), "retrieving leaves the file alone");
     }
 }

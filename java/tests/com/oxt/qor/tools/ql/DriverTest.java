@@ -1,63 +1,58 @@
 package com.oxt.qor.tools.ql;
 
-import static com.oxt.qor.tools.ql.TestHarness.check;
-import static com.oxt.qor.tools.ql.TestHarness.checkEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.oxt.qor.tools.ql.plan.Node;
+import com.oxt.qor.tools.ql.plan.Plan;
+import com.oxt.qor.tools.ql.plan.PlanFormatException;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Paths;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.DisplayName;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.MethodSource;
 
 /**
- * Plan requests in a real JVM, through the call-level interface over the
- * SQLite database that the system property qor.plans names (written by the
- * plan fixture program).
+ * Plan requests through the viewer's entry point {@link QLDriver} in a real
+ * JVM, on statements of the SQLite database that the system property
+ * qor.plans names (written by the plan fixture program).
  */
-public final class PlanTest {
-    /** One node record as the viewer reads it: the node part only. */
-    static final class Node {
-        char type;
-        int id;
-        int parent;
-        String name;
-        List<Integer> children = new ArrayList<>();
+final class DriverTest {
+    private static PlanConnection db;
+
+    @BeforeAll
+    static void connect() throws Exception {
+        db = PlanConnection.open(Paths.get(System.getProperty("qor.plans")));
     }
 
-    private static int dbc;
+    @AfterAll
+    static void disconnect() {
+        db.close();
+    }
 
-    public static void main(String[] args) {
-        String path = System.getProperty("qor.plans");
-        dbc = TestDatabase.connect(path);
-        TestHarness h = new TestHarness();
-        h.run("a plan decodes into its node records", PlanTest::returnOverUnion);
-        h.run("the global block carries the header values", PlanTest::globalBlock);
-        h.run("a row that is not there gives 100", PlanTest::noRow);
-        h.run("an unknown connection gives -2", PlanTest::unknownConnection);
-        h.run("a plan that cannot be built gives -1 and keeps the arrays", PlanTest::cannotBuild);
-        h.run("strings in another code page are converted", PlanTest::convertedStrings);
-        h.run("null texts do not disturb the runtime", PlanTest::nullTexts);
-        h.run("a request class without the fields is left alone", PlanTest::missingFields);
-        for (PlanCase c : PLANS) {
-            h.run("the plan in row " + c.row + " decodes into its tree", () -> decodesIntoTree(c));
+    /** Makes the request for the plan in row id as prepared by adjust. */
+    static QLRequest request(int id, java.util.function.Consumer<QLRequest> adjust)
+        throws PlanException {
+        try (PlanStatement s = db.execute("SELECT SNAPSHOT FROM plans WHERE id = " + id)) {
+            QLRequest r = s.newRequest();
+            adjust.accept(r);
+            QLDriver.processQuillonGraph(r);
+            return r;
         }
-        TestDatabase.disconnect(dbc);
-        System.exit(h.finish());
     }
 
-    /** A request for the plan in row id; the caller closes the statement. */
-    static QLRequest request(int id) {
-        QLRequest r = new QLRequest();
-        r.userid = "ADMIN";
-        r.stmtText = "SELECT SNAPSHOT FROM plans WHERE id = " + id;
-        r.selectList = "SNAPSHOT";
-        r.version2 = "0";
-        r.udfMemSz = 1000;
-        r.jdbcHandle = dbc;
-        r.stmtHandle = TestDatabase.open(dbc, r.stmtText);
-        check(r.stmtHandle != 0, "statement opened");
-        return r;
+    static QLRequest request(int id) throws PlanException {
+        return request(id, r -> { });
     }
 
     static ByteBuffer le(byte[] bytes, int offset) {
@@ -80,112 +75,114 @@ public final class PlanTest {
         return s.substring(0, end);
     }
 
-    static List<Node> nodes(byte[] flat) {
-        List<Node> nodes = new ArrayList<>();
-        int at = 0;
-        while (at < flat.length) {
-            ByteBuffer b = le(flat, at);
-            int length = b.getInt();
-            check(length > 0 && at + 4 + length <= flat.length, "record length in bounds");
-            Node n = new Node();
-            n.type = (char) b.get();
-            n.id = b.getInt();
-            n.parent = b.getInt();
-            n.name = text(b);
-            int count = b.getInt();
-            for (int i = 0; i < count; i++) {
-                n.children.add(b.getInt());
-            }
-            // Every record ends with four zero bytes.
-            ByteBuffer tail = le(flat, at + length);
-            checkEquals(0, tail.getInt(), "last four bytes of a record");
-            nodes.add(n);
-            at += 4 + length;
-        }
-        return nodes;
+    /** The records of a successful request, as the strict decoder reads them. */
+    static List<Node> records(QLRequest r) throws PlanFormatException {
+        assertEquals(0, r.rc, "rc");
+        assertNotNull(r.pGlobalInfo, "global information block");
+        assertNotNull(r.pFlatNodes, "node records");
+        return Plan.decode(r.pGlobalInfo, r.pFlatNodes).records();
     }
 
-    static void returnOverUnion() {
-        QLRequest r = request(1);
-        QLDriver.processQuillonGraph(r);
-        TestDatabase.close(r.stmtHandle);
-        checkEquals(0, r.rc, "rc");
-        check(r.pFlatNodes != null && r.pGlobalInfo != null, "both arrays");
-        List<Node> nodes = nodes(r.pFlatNodes);
-        checkEquals(4, nodes.size(), "node count");
+    @Test
+    @DisplayName("a plan decodes into its node records")
+    void returnOverUnion() throws Exception {
+        List<Node> nodes = records(request(1));
+        assertEquals(4, nodes.size(), "node count");
         String[] names = {"RETURN", "UNION ", "IXAND", "IXAND"};
         int[] parents = {0, 1, 2, 2};
         for (int i = 0; i < 4; i++) {
             Node n = nodes.get(i);
-            checkEquals('O', n.type, "type of node " + (i + 1));
-            checkEquals(i + 1, n.id, "id of node " + (i + 1));
-            checkEquals(parents[i], n.parent, "parent of node " + (i + 1));
-            checkEquals(names[i], n.name, "name of node " + (i + 1));
+            assertEquals('O', n.type().code(), "type of node " + (i + 1));
+            assertEquals(i + 1, n.id(), "id of node " + (i + 1));
+            assertEquals(parents[i], n.parentId(), "parent of node " + (i + 1));
+            assertEquals(names[i], n.name(), "name of node " + (i + 1));
         }
-        checkEquals(Arrays.asList(2), nodes.get(0).children, "children of RETURN");
-        checkEquals(Arrays.asList(3, 4), nodes.get(1).children, "children of UNION");
-        checkEquals(Arrays.asList(), nodes.get(2).children, "children of IXAND");
+        assertEquals(List.of(2), nodes.get(0).childIds(), "children of RETURN");
+        assertEquals(List.of(3, 4), nodes.get(1).childIds(), "children of UNION");
+        assertEquals(List.of(), nodes.get(2).childIds(), "children of IXAND");
     }
 
-    static void globalBlock() {
+    @Test
+    @DisplayName("the global block carries the header values")
+    void globalBlock() throws Exception {
         QLRequest r = request(1);
-        QLDriver.processQuillonGraph(r);
-        TestDatabase.close(r.stmtHandle);
-        checkEquals(0, r.rc, "rc");
+        assertEquals(0, r.rc, "rc");
         ByteBuffer b = le(r.pGlobalInfo, 0);
-        checkEquals(r.pGlobalInfo.length - 4, b.getInt(), "byte count");
-        checkEquals("LINUX64BIT", text(b), "machine class");
-        checkEquals("1", text(b), "query degree");
-        checkEquals("1200", text(b), "database heap");
-        checkEquals("100.0000000000", text(b), "communication speed");
+        assertEquals(r.pGlobalInfo.length - 4, b.getInt(), "byte count");
+        assertEquals("LINUX64BIT", text(b), "machine class");
+        assertEquals("1", text(b), "query degree");
+        assertEquals("1200", text(b), "database heap");
+        assertEquals("100.0000000000", text(b), "communication speed");
     }
 
-    static void noRow() {
+    @Test
+    @DisplayName("a row that is not there gives 100")
+    void noRow() throws Exception {
         QLRequest r = request(99);
-        QLDriver.processQuillonGraph(r);
-        TestDatabase.close(r.stmtHandle);
-        checkEquals(100, r.rc, "rc");
-        check(r.pFlatNodes == null && r.pGlobalInfo == null, "no arrays");
+        assertEquals(100, r.rc, "rc");
+        assertTrue(r.pFlatNodes == null && r.pGlobalInfo == null, "no arrays");
     }
 
-    static void unknownConnection() {
-        QLRequest r = request(1);
-        r.jdbcHandle = 987654;
-        QLDriver.processQuillonGraph(r);
-        TestDatabase.close(r.stmtHandle);
-        checkEquals(-2, r.rc, "rc");
+    @Test
+    @DisplayName("an unknown connection gives -2")
+    void unknownConnection() throws Exception {
+        assertEquals(-2, request(1, r -> r.jdbcHandle = 987654).rc, "rc");
     }
 
-    static void cannotBuild() {
-        QLRequest r = request(2);
+    @Test
+    @DisplayName("a statement of another connection gives -1")
+    void statementOfAnotherConnection() throws Exception {
+        try (PlanConnection other = PlanConnection.open(Paths.get(System.getProperty("qor.plans")))) {
+            QLRequest r = request(101, q -> q.jdbcHandle = other.handle());
+            // The other connection cannot read the locator of this one's row.
+            assertEquals(-1, r.rc, "rc");
+        }
+    }
+
+    @Test
+    @DisplayName("a plan that cannot be built gives -1 and keeps the arrays")
+    void cannotBuild() throws Exception {
         byte[] before = {1, 2, 3};
-        r.pFlatNodes = before;
-        r.pGlobalInfo = before;
-        QLDriver.processQuillonGraph(r);
-        TestDatabase.close(r.stmtHandle);
-        checkEquals(-1, r.rc, "rc");
-        check(r.pFlatNodes == before && r.pGlobalInfo == before, "arrays untouched");
+        QLRequest r = request(2, q -> {
+            q.pFlatNodes = before;
+            q.pGlobalInfo = before;
+        });
+        assertEquals(-1, r.rc, "rc");
+        assertSame(before, r.pFlatNodes, "node array untouched");
+        assertSame(before, r.pGlobalInfo, "global array untouched");
     }
 
-    static void convertedStrings() {
-        QLRequest r = request(3);
-        QLDriver.processQuillonGraph(r);
-        TestDatabase.close(r.stmtHandle);
-        checkEquals(0, r.rc, "rc");
-        checkEquals(1, nodes(r.pFlatNodes).size(), "one node");
+    @Test
+    @DisplayName("strings in another code page are converted")
+    void convertedStrings() throws Exception {
+        assertEquals(1, records(request(3)).size(), "one node");
     }
 
-    static void nullTexts() {
-        QLRequest r = request(1);
-        r.stmtText = null;
-        r.selectList = null;
-        r.version2 = null;
-        r.userid = null;
-        QLDriver.processQuillonGraph(r);
-        TestDatabase.close(r.stmtHandle);
+    @Test
+    @DisplayName("null texts do not disturb the runtime")
+    void nullTexts() throws Exception {
+        QLRequest r = request(1, q -> {
+            q.stmtText = null;
+            q.selectList = null;
+            q.version2 = null;
+            q.userid = null;
+        });
         // Without a select list no conversion is asked for; the plan builds.
-        checkEquals(0, r.rc, "rc");
-        checkEquals(4, nodes(r.pFlatNodes).size(), "node count");
+        assertEquals(4, records(r).size(), "node count");
+    }
+
+    /** Declares rc but none of the other fields. */
+    static final class RcOnly {
+        public int rc = 42;
+    }
+
+    @Test
+    @DisplayName("a request class without the fields is left alone")
+    void missingFields() {
+        RcOnly r = new RcOnly();
+        QLDriver.processQuillonGraph(r);
+        assertEquals(1, r.rc, "rc");
+        QLDriver.processQuillonGraph(null);
     }
 
     /**
@@ -200,6 +197,11 @@ public final class PlanTest {
         PlanCase(int row, String... tree) {
             this.row = row;
             this.tree = tree;
+        }
+
+        @Override
+        public String toString() {
+            return "row " + row;
         }
     }
 
@@ -302,21 +304,21 @@ public final class PlanTest {
                      "              T:RORDERS"),
     };
 
+    static Stream<PlanCase> plans() {
+        return Stream.of(PLANS);
+    }
+
     /**
      * The plan decodes, and its records are the tree's nodes in walk order,
      * numbered by position, each with the parent the tree gives it; every
      * child a record lists names that record as its parent, and every node
-     * is among its parent's children. nodes() checks each record's length
-     * and its four zero bytes at the end.
+     * is among its parent's children.
      */
-    static void decodesIntoTree(PlanCase c) {
-        QLRequest r = request(c.row);
-        QLDriver.processQuillonGraph(r);
-        TestDatabase.close(r.stmtHandle);
-        checkEquals(0, r.rc, "rc");
-        check(r.pFlatNodes != null && r.pGlobalInfo != null, "both arrays");
-        List<Node> nodes = nodes(r.pFlatNodes);
-        checkEquals(c.tree.length, nodes.size(), "node count");
+    @ParameterizedTest(name = "the plan in {0} decodes into its tree")
+    @MethodSource("plans")
+    void decodesIntoTree(PlanCase c) throws Exception {
+        List<Node> nodes = records(request(c.row));
+        assertEquals(c.tree.length, nodes.size(), "node count");
 
         // Position (1-based) of the last node seen at each depth.
         List<Integer> open = new ArrayList<>();
@@ -335,30 +337,18 @@ public final class PlanTest {
 
             Node n = nodes.get(i);
             String what = "node " + (i + 1) + " (" + line.trim() + ")";
-            checkEquals(line.charAt(blanks), n.type, "type of " + what);
-            checkEquals(line.substring(blanks + 2), n.name, "name of " + what);
-            checkEquals(i + 1, n.id, "id of " + what);
-            checkEquals(parent, n.parent, "parent of " + what);
+            assertEquals(line.charAt(blanks), n.type().code(), "type of " + what);
+            assertEquals(line.substring(blanks + 2), n.name(), "name of " + what);
+            assertEquals(i + 1, n.id(), "id of " + what);
+            assertEquals(parent, n.parentId(), "parent of " + what);
             if (parent != 0) {
-                check(nodes.get(parent - 1).children.contains(n.id),
-                      what + " among its parent's children");
+                assertTrue(nodes.get(parent - 1).childIds().contains(n.id()),
+                           what + " among its parent's children");
             }
-            for (int child : n.children) {
-                check(child >= 1 && child <= nodes.size(), "child " + child + " of " + what);
-                checkEquals(n.id, nodes.get(child - 1).parent, "parent of child " + child);
+            for (int child : n.childIds()) {
+                assertTrue(child >= 1 && child <= nodes.size(), "child " + child + " of " + what);
+                assertEquals(n.id(), nodes.get(child - 1).parentId(), "parent of child " + child);
             }
         }
-    }
-
-    /** Declares rc but none of the other fields. */
-    static final class RcOnly {
-        public int rc = 42;
-    }
-
-    static void missingFields() {
-        RcOnly r = new RcOnly();
-        QLDriver.processQuillonGraph(r);
-        checkEquals(1, r.rc, "rc");
-        QLDriver.processQuillonGraph(null);
     }
 }
