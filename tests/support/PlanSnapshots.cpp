@@ -797,9 +797,34 @@ bool samplePlan(SnapshotBuilder& b, std::uint16_t type) {
     return true;
 }
 
+namespace {
+
+// A copy's weight: most copies are cheap, a few cost tens of times more, as
+// the branches of a real union do. The same on every run.
+float copyWeight(std::uint32_t copy) {
+    const std::uint32_t h = copy * 2654435761u;
+    const double u = static_cast<double>((h >> 8) & 0xFFFFu) / 65536.0;
+    return static_cast<float>(0.5 + 60.0 * u * u * u * u * u * u);
+}
+
+// Estimates of one operator: its output rows and its cost, which includes
+// the cost of its inputs (a shared temporary result counted once); the
+// defaults of Properties unless real ones are wanted.
+Properties estimate(bool real, double rows, double cost) {
+    Properties p;
+    if (real) {
+        p.cardinality = static_cast<float>(rows);
+        p.totalCost = static_cast<float>(cost);
+    }
+    return p;
+}
+
+}  // namespace
+
 void allOperatorsPlan(SnapshotBuilder& b, const Scale& scale) {
     constexpr std::uint32_t kBranches = 7;
     const std::uint32_t n = scale.predicates;
+    const bool real = scale.realEstimates;
 
     // Every table of a copy, scaled. A table with a referenced index keeps
     // one (the second, or the only one); a table without keeps none.
@@ -814,59 +839,115 @@ void allOperatorsPlan(SnapshotBuilder& b, const Scale& scale) {
         return t;
     };
 
+    // Own costs of the operators of one copy (times the copy's weight) and
+    // the cumulative costs they add up to, from the leaves up.
+    struct CopyCosts {
+        double functionScan, temp, mergeJoin, ordersScan, hashJoin, sort, groupBy;
+        double indexScan, extendedIndexScan, indexAnd, ridScan, fetch, xmlScan, nestedLoop, filter;
+        double emptyScan, compare, pipe, update, deleteOp;
+        double xmlIndexScan, xandor, ship, remoteQuery, remoteData;
+    };
+    auto copyCosts = [](double w) {
+        CopyCosts c{};
+        c.functionScan = 4 * w;
+        c.temp = c.functionScan + 2 * w;
+        c.mergeJoin = c.temp + 8 * w;  // reads the temporary result twice, computed once
+        c.ordersScan = 40 * w;
+        c.hashJoin = c.ordersScan + c.mergeJoin + 15 * w;
+        c.sort = c.hashJoin + 10 * w;
+        c.groupBy = c.sort + 3 * w;
+        c.indexScan = 3 * w;
+        c.extendedIndexScan = 4 * w;
+        c.indexAnd = c.indexScan + c.extendedIndexScan + 1 * w;
+        c.ridScan = c.indexAnd + 1 * w;
+        c.fetch = c.ridScan + 20 * w;
+        c.xmlScan = 6 * w;
+        c.nestedLoop = c.fetch + c.xmlScan + 12 * w;
+        c.filter = c.nestedLoop + 2 * w;
+        c.emptyScan = 1 * w;
+        c.compare = c.emptyScan + 1 * w;
+        c.pipe = c.compare + 1 * w;
+        c.update = c.pipe + 5 * w;
+        c.deleteOp = c.update + 5 * w;
+        c.xmlIndexScan = 3 * w;
+        c.xandor = 2 * c.xmlIndexScan + 1 * w;
+        c.ship = 25 * w;
+        c.remoteQuery = 30 * w;
+        c.remoteData = 10 * w;
+        return c;
+    };
+    double unionCost = 5;
+    for (std::uint32_t copy = 1; copy <= scale.copies; ++copy) {
+        const CopyCosts c = copyCosts(copyWeight(copy));
+        unionCost += c.groupBy + c.filter + c.deleteOp + c.xandor + c.ship + c.remoteQuery + c.remoteData;
+    }
+    const double queueCost = unionCost + 20, uniqueCost = queueCost + 15, insertCost = uniqueCost + 30;
+
     statementObjects(b);
-    returnOp(b, {.inputs = 1, .tables = {table(customer(), "")}});
-    insert(b, {.table = "ORDERS_HISTORY"});
-    unique(b);
-    tableQueue(b);
-    unionOp(b, {.inputs = kBranches * scale.copies});
+    returnOp(b, {.inputs = 1, .tables = {table(customer(), "")},
+                 .properties = estimate(real, 1, insertCost + 1)});
+    insert(b, {.table = "ORDERS_HISTORY", .properties = estimate(real, 1, insertCost)});
+    unique(b, {.properties = estimate(real, 50000, uniqueCost)});
+    tableQueue(b, {.properties = estimate(real, 60000, queueCost)});
+    unionOp(b, {.inputs = kBranches * scale.copies, .properties = estimate(real, 60000, unionCost)});
     for (std::uint32_t copy = 1; copy <= scale.copies; ++copy) {
         const std::string suffix = copy == 1 ? "" : "_" + std::to_string(copy);
         const TableSpec ordersTable = table(orders(), suffix);
         const TableSpec customerTable = table(customer(), suffix);
         const TableSpec docsTable = table(docs(), suffix);
         const TableSpec remoteTable = table(remoteOrders(), suffix);
+        const double w = copyWeight(copy);
+        const CopyCosts c = copyCosts(w);
 
         // Grouping over a hash join of a table with a self merge join of a
         // temporary result.
-        groupBy(b, {.table = ordersTable.name});
-        sort(b, {.table = ordersTable.name});
-        hashJoin(b, {.table = ordersTable.name, .joinPredicates = n, .residualPredicates = n});
+        groupBy(b, {.table = ordersTable.name, .properties = estimate(real, 40 * w, c.groupBy)});
+        sort(b, {.table = ordersTable.name, .properties = estimate(real, 900 * w, c.sort)});
+        hashJoin(b, {.table = ordersTable.name, .joinPredicates = n, .residualPredicates = n,
+                     .properties = estimate(real, 900 * w, c.hashJoin)});
         tableScan(b, {.table = ordersTable, .sargablePredicates = n, .residualPredicates = n,
-                      .thirdPredicates = n});
-        mergeJoin(b, {.joinPredicates = n, .residualPredicates = n});
-        temp(b, {.id = copy});
+                      .thirdPredicates = n, .properties = estimate(real, 12000 * w, c.ordersScan)});
+        mergeJoin(b, {.joinPredicates = n, .residualPredicates = n,
+                      .properties = estimate(real, 300 * w, c.mergeJoin)});
+        temp(b, {.id = copy, .properties = estimate(real, 150 * w, c.temp)});
         tableScan(b, {.object = Scanned::Function, .sargablePredicates = n,
-                      .residualPredicates = n, .thirdPredicates = n});
+                      .residualPredicates = n, .thirdPredicates = n,
+                      .properties = estimate(real, 150 * w, c.functionScan)});
         tempReference(b, copy);
 
         // A filter over a nested-loop join of a list prefetch and an XML scan.
-        filter(b, {.residualPredicates = n, .filterPredicates = n});
-        nestedLoopJoin(b, {.joinPredicates = n});
+        filter(b, {.residualPredicates = n, .filterPredicates = n,
+                   .properties = estimate(real, 20 * w, c.filter)});
+        nestedLoopJoin(b, {.joinPredicates = n, .properties = estimate(real, 60 * w, c.nestedLoop)});
         fetch(b, {.table = ordersTable, .sargablePredicates = n, .residualPredicates = n,
-                  .thirdPredicates = n});
-        ridScan(b);
-        indexAnd(b);
-        indexScan(b, {.table = ordersTable, .sargablePredicates = n, .residualPredicates = n});
+                  .thirdPredicates = n, .properties = estimate(real, 60 * w, c.fetch)});
+        ridScan(b, {.properties = estimate(real, 60 * w, c.ridScan)});
+        indexAnd(b, {.properties = estimate(real, 60 * w, c.indexAnd)});
+        indexScan(b, {.table = ordersTable, .sargablePredicates = n, .residualPredicates = n,
+                      .properties = estimate(real, 400 * w, c.indexScan)});
         extendedIndexScan(b, {.table = ordersTable, .sargablePredicates = n,
-                              .residualPredicates = n});
-        xmlScan(b, {.predicates = n});
+                              .residualPredicates = n,
+                              .properties = estimate(real, 500 * w, c.extendedIndexScan)});
+        xmlScan(b, {.predicates = n, .properties = estimate(real, 2.5, c.xmlScan)});
 
         // Data changes over a table scan of nothing.
-        deleteOp(b);
-        update(b);
-        pipe(b);
-        compareExpression(b);
+        deleteOp(b, {.properties = estimate(real, 10 * w, c.deleteOp)});
+        update(b, {.properties = estimate(real, 10 * w, c.update)});
+        pipe(b, {.properties = estimate(real, 10 * w, c.pipe)});
+        compareExpression(b, {.properties = estimate(real, 10 * w, c.compare)});
         tableScan(b, {.object = Scanned::Nothing, .sargablePredicates = n,
-                      .residualPredicates = n, .thirdPredicates = n});
+                      .residualPredicates = n, .thirdPredicates = n,
+                      .properties = estimate(real, 10 * w, c.emptyScan)});
 
-        xandor(b);
-        xmlIndexScan(b, {.table = docsTable, .predicates = n});
-        xmlIndexScan(b, {.table = docsTable, .predicates = n});
+        xandor(b, {.properties = estimate(real, 5 * w, c.xandor)});
+        xmlIndexScan(b, {.table = docsTable, .predicates = n,
+                         .properties = estimate(real, 8 * w, c.xmlIndexScan)});
+        xmlIndexScan(b, {.table = docsTable, .predicates = n,
+                         .properties = estimate(real, 8 * w, c.xmlIndexScan)});
 
-        ship(b, {.tables = {remoteTable}});
-        remoteQuery(b, {.tables = {customerTable}});
-        remoteData(b, {.tables = {remoteTable}});
+        ship(b, {.tables = {remoteTable}, .properties = estimate(real, 700 * w, c.ship)});
+        remoteQuery(b, {.tables = {customerTable}, .properties = estimate(real, 800 * w, c.remoteQuery)});
+        remoteData(b, {.tables = {remoteTable}, .properties = estimate(real, 200 * w, c.remoteData)});
     }
 }
 

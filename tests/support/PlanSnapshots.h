@@ -353,6 +353,9 @@ struct Scale {
     std::uint32_t indexes = 3;
     std::uint32_t curvePoints = 3;
     std::uint32_t predicates = 1;        // of every predicate run
+    // Estimates as a real plan has them (below); otherwise every operator
+    // estimates 1200 rows at a cost of 150.25.
+    bool realEstimates = false;
 };
 
 // One plan that uses all 28 operator types: RETURN (with a trailing table)
@@ -360,6 +363,25 @@ struct Scale {
 // hold the other 23 (among them a TEMP result that a merge join reads twice,
 // a table scan of a table function and one of nothing, and a fetch over a
 // row-identifier scan over an index ANDing).
+//
+// With realEstimates, estimates are those of a real plan: every operator's
+// cost includes the cost of its inputs (the temporary result read twice
+// counts once), and the copies differ in weight, most of them cheap and a
+// few costing tens of times more, so that a handful of branches carry most
+// of the cost.
 void allOperatorsPlan(SnapshotBuilder& b, const Scale& scale = {});
+
+// Generated plans of the sizes people read with the tool: "1MB" (about
+// 1 MB, some 400 operators) and "10MB" (about 10 MB, some 1,800 operators).
+struct GeneratedPlan {
+    const char* label;
+    Scale scale;
+};
+inline constexpr GeneratedPlan kGeneratedPlans[] = {
+    {"1MB", {.copies = 15, .columns = 7, .valuesPerColumn = 5, .indexes = 3,
+             .curvePoints = 3, .predicates = 1, .realEstimates = true}},
+    {"10MB", {.copies = 70, .columns = 19, .valuesPerColumn = 8, .indexes = 4,
+              .curvePoints = 3, .predicates = 1, .realEstimates = true}},
+};
 
 }  // namespace snap::plan
