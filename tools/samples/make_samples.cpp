@@ -138,10 +138,11 @@ void keyPredicate(SnapshotBuilder& b, std::uint16_t type, const Table& t, const 
     snap::argumentRecord(b, type, body);
 }
 
-// RETURN: from "07.01.0" on three texts and no trailing tables.
-void returnOperator(SnapshotBuilder& b, const snap::PropertyValues& v) {
+// RETURN: after "07.01.0" three texts, the first the statement, and no
+// trailing tables.
+void returnOperator(SnapshotBuilder& b, const snap::PropertyValues& v, const std::string& statement) {
     Values fixed = b.values();
-    if (b.header.version > "07.01.0") fixed.u32(0).u32(0).u32(0).u32(0);
+    if (b.header.version > "07.01.0") fixed.u32(b.str(statement)).u32(0).u32(0).u32(0);
     snap::operatorRecord(b, kReturn, 1, fixed);
     snap::propertyGroup(b, v);
 }
@@ -294,7 +295,9 @@ const Table kProducts{"SHOP", "PRODUCTS", 500, 20, {{"ID", 1}, {"TITLE", 2}}, {{
 //      IXSCAN PRODUCTS_PK
 void threeTableJoin(SnapshotBuilder& b) {
     statementObjects(b);
-    returnOperator(b, estimates(1200, 412.5f, 96.0f, 310.0f));
+    returnOperator(b, estimates(1200, 412.5f, 96.0f, 310.0f),
+                   "SELECT C.NAME, O.AMOUNT, P.TITLE FROM SHOP.CUSTOMERS C, SHOP.ORDERS O, SHOP.PRODUCTS P "
+                   "WHERE C.REGION = 'EU' AND O.CUSTOMER_ID = C.ID AND O.PRODUCT_ID = P.ID ORDER BY C.NAME");
     sortOperator(b, estimates(1200, 405.25f, 90.0f, 310.0f), kCustomers, {{kCustomers.columns[1], 'A'}});
     hashJoin(b, estimates(1200, 380.75f, 70.0f, 310.0f), "Q2.PRODUCT_ID = Q3.ID");
     nestedLoopJoin(b, estimates(1200, 330.5f, 55.0f, 275.0f), "Q2.CUSTOMER_ID = Q1.ID");
@@ -321,7 +324,9 @@ const Table kSales{"SHOP", "SALES", 100000, 2500,
 //      TEMP #1          (the same node again)
 void sharedTemp(SnapshotBuilder& b) {
     statementObjects(b);
-    returnOperator(b, estimates(12, 2650.0f, 400.0f, 2250.0f));
+    returnOperator(b, estimates(12, 2650.0f, 400.0f, 2250.0f),
+                   "WITH T AS (SELECT REGION, SUM(AMOUNT) AS TOTAL FROM SHOP.SALES GROUP BY REGION) "
+                   "SELECT * FROM T UNION ALL SELECT * FROM T WHERE TOTAL > 1000");
     snap::simpleOperator(b, kUnion, 2, estimates(12, 2649.0f, 399.0f, 2250.0f));
     tableScan(b, estimates(8, 2600.0f, 380.0f, 2220.0f), nullptr, 1, {});
     tempDefinition(b, estimates(8, 2590.0f, 375.0f, 2215.0f), 1, kSales, {kSales.columns[0], kSales.columns[1]});
@@ -339,7 +344,8 @@ void sharedTemp(SnapshotBuilder& b) {
 //     ORDERS            (the table at the bottom of the index scan, again)
 void fetchInline(SnapshotBuilder& b) {
     statementObjects(b);
-    returnOperator(b, estimates(30, 7.5f, 1.25f, 6.0f));
+    returnOperator(b, estimates(30, 7.5f, 1.25f, 6.0f),
+                   "SELECT AMOUNT FROM SHOP.ORDERS WHERE CUSTOMER_ID = 42");
     fetch(b, estimates(30, 7.25f, 1.0f, 6.0f), kOrders, true, {kOrders.columns[3]});
     indexScan(b, estimates(30, 3.5f, 0.5f, 3.0f), kOrders, "ORDERS_CUSTOMER_IX", kOrders.columns[1],
               "Q1.CUSTOMER_ID = 42");
@@ -361,7 +367,9 @@ void olderVersion(SnapshotBuilder& b) {
     b.header.headerLength = 58;
     b.header.machineClass = "AIX64";
     statementObjects(b);
-    returnOperator(b, estimates(120, 95.5f, 20.0f, 75.0f));
+    returnOperator(b, estimates(120, 95.5f, 20.0f, 75.0f),
+                   "SELECT D.NAME, S.ID FROM HR.STAFF S, HR.DEPARTMENTS D WHERE S.DEPT = D.ID AND "
+                   "S.SALARY > 50000 ORDER BY D.NAME DESC");
     sortOperator(b, estimates(120, 94.0f, 19.0f, 75.0f), kDepartments, {{kDepartments.columns[1], 'D'}});
     nestedLoopJoin(b, estimates(120, 90.25f, 15.0f, 75.0f), "Q1.DEPT = Q2.ID");
     tableScan(b, estimates(25, 5.0f, 1.0f, 4.0f), &kDepartments, 0, {});
