@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -27,6 +29,8 @@
 
 #include "PlanDecoder.h"
 #include "entry/QLMessage.h"
+#include "support/PlanSnapshots.h"
+#include "support/SnapshotBuilder.h"
 #include "platform/cli/sqlcli.h"
 #include "settings/jdbcAEProfile.h"
 
@@ -41,6 +45,11 @@ const char* const kSamples[] = {"three-table-join", "shared-temp", "fetch-inline
 Bytes readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readBytesText(const fs::path& path) {
+    const Bytes bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
@@ -214,7 +223,7 @@ TEST_F(ToolTest, TreeShowsEveryNodeInFullOnce) {
             if (details) args.push_back("--details");
             const Outcome r = tool(args);
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(r.out.rfind("1 RETURN  (rows ", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find("\n\n1 RETURN  (rows "), std::string::npos) << r.out;
             for (std::uint32_t id : distinctIds(plan)) {
                 // One full line per node; a node reached again says so.
                 const std::regex full("(^|\\n)[|` -]*" + std::to_string(id) + " [^\\n]*\\n");
@@ -232,7 +241,7 @@ TEST_F(ToolTest, TreeShowsEveryNodeInFullOnce) {
 TEST_F(ToolTest, TreeMarksTheSharedTemporaryTableAndShowsDetails) {
     const Outcome r = tool({"show", "--details", sample("shared-temp").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("`- 4 TEMP  (rows 8, cost 2590)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("`- 4 TEMP  (rows 8, cost 2.59K, self 10 = 0.4%)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("`- 4 TEMP  (shown above)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("predicate 1: Q4.TOTAL > 1000  (selectivity 0.5)"), std::string::npos) << r.out;
 
@@ -242,11 +251,90 @@ TEST_F(ToolTest, TreeMarksTheSharedTemporaryTableAndShowsDetails) {
     EXPECT_NE(keys.out.find("indexes: SHOP.ORDERS_PK, SHOP.ORDERS_CUSTOMER_IX"), std::string::npos) << keys.out;
 }
 
-TEST_F(ToolTest, JsonHoldsEveryNodeRecordAndTheGlobalBlock) {
+TEST_F(ToolTest, HeaderSaysWhatThePlanIsAndWhereTheCostIs) {
+    struct Case {
+        const char* sample;
+        std::vector<std::string> lines;  // each on a line of its own
+    };
+    const Case cases[] = {
+        {"three-table-join",
+         {"plan        " + sample("three-table-join").string(),
+          "statement   SELECT C.NAME, O.AMOUNT, P.TITLE FROM SHOP.CUSTOMERS C, SHOP.ORDERS O, SHOP.PRODUCTS P "
+          "WHERE C.REGION = 'EU' AND O.CUSTOMER_ID = C.ID AND O.PRODUCT_ID = P.ID ORDER BY C.NAME",
+          "total cost  412.5",
+          "contents    8 operators, 3 tables, 2 indexes, 0 table functions; 2 table spaces, 0 functions, "
+          "1 buffer pool",
+          "snapshot    version 09.07.0, little-endian",
+          "settings    machine class LINUX64BIT, query degree 1, database heap 1.2K, communication speed 100",
+          "estimates   rows and costs are the optimizer's estimates; an operator's cost includes its inputs, its "
+          "self cost is its own part",
+          // Two thirds of the plan's cost are the nested-loop join's own.
+          "      |- 4 NLJOIN  (rows 1.2K, cost 330.5, self 280.8 = 68%)",
+          "      |  |- 5 TBSCAN  (rows 40, cost 42.5, self 42.5 = 10%)",
+          "      |  |  `- 6 table SHOP.CUSTOMERS  (rows 2K)"}},
+        {"big-endian", {"snapshot    version 09.07.0, big-endian", "total cost  412.5"}},
+        {"older-version",
+         {"snapshot    version 08.01.0, little-endian", "total cost  95.5",
+          "settings    machine class AIX64, query degree 1, database heap 1.2K, communication speed 100"}},
+        // The union pays for the temporary result once: its self cost is not
+        // its cost less both inputs' costs (2649 - 2600 - 2595).
+        {"shared-temp",
+         {"total cost  2.65K", "`- 2 UNION  (rows 12, cost 2.65K, self 44 = 1.7%)",
+          "   `- 8 FILTER  (rows 4, cost 2.6K, self 5 = 0.2%)"}},
+        {"fetch-inline",
+         {"statement   SELECT AMOUNT FROM SHOP.ORDERS WHERE CUSTOMER_ID = 42",
+          "`- 5 FETCH  (rows 30, cost 7.25, self 3.75 = 50%)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        const Outcome r = tool({"show", sample(c.sample).string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << "\n" << r.out;
+        }
+    }
+    // From a database the tool reads the snapshot's beginning for the header.
+    const fs::path db = database(readBytes(sample("big-endian")));
+    const Outcome r = tool({"show", "--db", db.string(), "--query", "SELECT SNAPSHOT FROM PLANS WHERE ID = 1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nsnapshot    version 09.07.0, big-endian\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("plan        database " + db.string() + ", query SELECT SNAPSHOT FROM PLANS", 0), 0u)
+        << r.out;
+}
+
+TEST_F(ToolTest, EstimatesThatAreNoNumbersShowAsSuch) {
+    snap::SnapshotBuilder b;
+    snap::plan::statementObjects(b);
+    snap::plan::Properties damaged;
+    damaged.cardinality = std::numeric_limits<float>::infinity();
+    damaged.totalCost = std::numeric_limits<float>::quiet_NaN();
+    snap::plan::returnOp(b, {.properties = {.cardinality = 10, .totalCost = 50}});
+    snap::plan::tableScan(b, {.properties = damaged});
+    const fs::path file = dir_ / "damaged.snap";
+    const Bytes bytes = b.bytes();
+    writeBytes(file, std::string(bytes.begin(), bytes.end()));
+
+    const Outcome tree = tool({"show", file.string()});
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    EXPECT_NE(tree.out.find("\n1 RETURN  (rows 10, cost 50, self 50 = 100%)\n"), std::string::npos) << tree.out;
+    EXPECT_NE(tree.out.find("`- 2 TBSCAN  (rows inf, cost NaN)\n"), std::string::npos) << tree.out;
+
+    const Outcome json = tool({"show", "--format", "json", file.string()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    const nlohmann::json& scan = doc["nodes"][1];
+    EXPECT_EQ(scan["name"], "TBSCAN");
+    EXPECT_TRUE(scan["cost"].is_null());
+    EXPECT_TRUE(scan["rows"].is_null());
+    EXPECT_TRUE(scan["selfCost"].is_null());
+    EXPECT_TRUE(scan["share"].is_null());
+}
+
+TEST_F(ToolTest, RecordsHoldEveryNodeRecordAndTheGlobalBlock) {
     for (const char* name : kSamples) {
         SCOPED_TRACE(name);
         const qorplan::Plan plan = decodedSample(name);
-        const Outcome r = tool({"show", "--format", "json", sample(name).string()});
+        const Outcome r = tool({"show", "--format", "records", sample(name).string()});
         ASSERT_EQ(r.status, 0) << r.err;
         nlohmann::json doc;
         ASSERT_NO_THROW(doc = nlohmann::json::parse(r.out)) << r.out;
@@ -311,6 +399,362 @@ TEST_F(ToolTest, DotHasEveryNodeAndEdgeAndGraphvizAcceptsIt) {
         EXPECT_NE(std::string(image.begin(), image.end()).find("<svg"), std::string::npos);
     }
     if (!dotInstalled()) GTEST_SKIP() << "Graphviz (dot) is not installed: the DOT output was not rendered";
+}
+
+TEST_F(ToolTest, DotColoursOperatorsByShareAndDrawsTheLegend) {
+    const Outcome r = tool({"show", "--format", "dot", "--details", sample("three-table-join").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Case {
+        std::uint32_t id;
+        const char* attributes;  // in the vertex's line
+    };
+    const Case cases[] = {
+        {4, "fillcolor=\"#e31a1c\", fontcolor=white, penwidth=3"},  // 68%
+        {5, "fillcolor=\"#feb24c\""},                                // 10%
+        {12, "fillcolor=\"#fed976\""},                               // 8.5%
+        {7, "fillcolor=\"#ffffff\""},                                // 0.9%
+    };
+    for (const Case& c : cases) {
+        const std::size_t at = r.out.find("\n  n" + std::to_string(c.id) + " [");
+        ASSERT_NE(at, std::string::npos) << c.id;
+        const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(c.attributes), std::string::npos) << line;
+    }
+    EXPECT_NE(r.out.find("label=\"NLJOIN  #4\\nrows 1.2K, cost 330.5\\nself 280.8 = 68%"), std::string::npos);
+    EXPECT_NE(r.out.find("predicate 1: Q1.REGION = 'EU'  (selectivity 0.02)"), std::string::npos);
+    EXPECT_NE(r.out.find("legend [shape=plaintext"), std::string::npos);
+    EXPECT_NE(r.out.find("<td bgcolor=\"#800026\" width=\"24\"></td><td align=\"left\">70% and more</td>"),
+              std::string::npos);
+    // The header is the picture's title, left-aligned.
+    EXPECT_NE(r.out.find("label=\"plan: " + sample("three-table-join").string() + "\\l"), std::string::npos);
+    EXPECT_NE(r.out.find("rankdir=BT"), std::string::npos);
+}
+
+// ---- JSON for scripts --------------------------------------------------------------------------
+
+// The parents of each id, as the node records name children.
+std::map<std::uint32_t, std::set<std::uint32_t>> parentsOf(const qorplan::Plan& plan) {
+    std::map<std::uint32_t, std::set<std::uint32_t>> parents;
+    for (const qorplan::Node& n : plan.nodes) {
+        parents[n.id];
+        for (std::uint32_t c : n.children) parents[c].insert(n.id);
+    }
+    return parents;
+}
+
+TEST_F(ToolTest, JsonHasOneNamedObjectPerNodeWithAllParentsAndSelfCost) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        const qorplan::Plan plan = decodedSample(name);
+        const std::map<std::uint32_t, std::set<std::uint32_t>> parents = parentsOf(plan);
+        for (bool details : {false, true}) {
+            std::vector<std::string> args = {"show", "--format", "json", sample(name).string()};
+            if (details) args.push_back("--details");
+            const Outcome r = tool(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const nlohmann::json doc = nlohmann::json::parse(r.out);
+            EXPECT_EQ(doc["schema"], "qorexplain-plan/1");
+            EXPECT_EQ(doc["roots"], nlohmann::json::array({1}));
+            std::vector<std::uint32_t> ids;
+            double shares = 0;
+            for (const nlohmann::json& n : doc["nodes"]) {
+                const std::uint32_t id = n["id"];
+                ids.push_back(id);
+                const std::string nodeName = n["name"];
+                EXPECT_FALSE(nodeName.empty() || nodeName.back() == ' ') << id;
+                const std::vector<std::uint32_t> listed = n["parents"];
+                EXPECT_EQ(std::set<std::uint32_t>(listed.begin(), listed.end()), parents.at(id)) << id;
+                EXPECT_EQ(n.contains("details"), details) << id;
+                if (n["kind"] == "operator") {
+                    EXPECT_GE(n["selfCost"].get<double>(), 0) << id;
+                    EXPECT_LE(n["selfCost"].get<double>(), n["cost"].get<double>()) << id;
+                    shares += n["share"].get<double>();
+                }
+            }
+            EXPECT_EQ(ids, distinctIds(plan));
+            // The samples' estimates are consistent: the self costs add up.
+            EXPECT_NEAR(shares, 100.0, 1e-6);
+            EXPECT_EQ(doc["header"]["totalCost"], *qorplan::parseNumber(plan.nodes[0].op->cost.total));
+            EXPECT_EQ(doc["global"]["bufferpools"][0]["name"], "DEFAULTBP");
+        }
+    }
+    // The temporary result read twice names both readers; names lose their padding.
+    const nlohmann::json doc =
+        nlohmann::json::parse(tool({"show", "--format", "json", "--details", sample("shared-temp").string()}).out);
+    const nlohmann::json& temp = doc["nodes"][3];
+    EXPECT_EQ(temp["name"], "TEMP");
+    EXPECT_EQ(temp["parents"], nlohmann::json::array({3, 8}));
+    EXPECT_EQ(temp["selfCost"], 10.0);
+    EXPECT_EQ(doc["nodes"][1]["selfCost"], 44.0);
+    EXPECT_EQ(doc["nodes"][7]["details"]["arguments"]["residualPredicates"][0]["text"], "Q4.TOTAL > 1000");
+    EXPECT_EQ(doc["nodes"][0]["details"]["arguments"]["statement"].get<std::string>().rfind("WITH T AS", 0), 0u);
+}
+
+// ---- Big plans ----------------------------------------------------------------------------------
+
+// One line of the tree: its depth (levels of indentation) and what it shows.
+struct TreeLine {
+    std::size_t level = 0;
+    std::uint32_t id = 0;        // a node's line
+    bool again = false;          // "(shown above)" or "(folded above)"
+    std::size_t folded = 0;      // a summary's operators
+    std::string percent;         // a summary's share ("0.4%", "<0.1%")
+};
+
+// The tree below the header.
+std::vector<TreeLine> treeLines(const std::string& out) {
+    std::vector<TreeLine> lines;
+    const std::size_t begin = out.find("\n\n");
+    if (begin == std::string::npos) return lines;
+    std::istringstream in(out.substr(begin + 2));
+    const std::regex node("^([|` -]*)([0-9]+) .*");
+    const std::regex summary("^([|` -]*)\\.\\.\\. ([0-9]+) operators?, ([^ ]+) of cost$");
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        TreeLine l;
+        if (std::regex_match(text, m, summary)) {
+            l.level = m[1].length() / 3;
+            l.folded = std::stoul(m[2]);
+            l.percent = m[3];
+        } else if (std::regex_match(text, m, node)) {
+            l.level = m[1].length() / 3;
+            l.id = static_cast<std::uint32_t>(std::stoul(m[2]));
+            l.again = text.find("(shown above)") != std::string::npos || text.find("(folded above)") != std::string::npos;
+        } else {
+            ADD_FAILURE() << "not a tree line: " << text;
+            continue;
+        }
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+class GeneratedPlanTest : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        // Some 330 operators in twelve branches of seven of unequal cost.
+        snap::SnapshotBuilder b;
+        snap::plan::allOperatorsPlan(b, {.copies = 12, .columns = 3, .valuesPerColumn = 2, .indexes = 2,
+                                         .curvePoints = 1, .predicates = 1, .realEstimates = true});
+        const Bytes bytes = b.bytes();
+        file_ = dir_ / "generated.snap";
+        writeBytes(file_, std::string(bytes.begin(), bytes.end()));
+        const Outcome r = tool({"show", "--format", "json", file_.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        plan_ = nlohmann::json::parse(r.out);
+        for (const nlohmann::json& n : plan_["nodes"]) nodes_[n["id"].get<std::uint32_t>()] = n;
+        operators_ = plan_["header"]["counts"]["operators"];
+        total_ = plan_["header"]["totalCost"];
+        ASSERT_GT(operators_, 300u);
+    }
+
+    bool isOperator(std::uint32_t id) const { return nodes_.at(id)["kind"] == "operator"; }
+
+    // The distinct operators shown in full, and the operators in summaries.
+    std::pair<std::size_t, std::size_t> shownAndFolded(const std::vector<TreeLine>& lines) const {
+        std::set<std::uint32_t> shown;
+        std::size_t folded = 0;
+        for (const TreeLine& l : lines) {
+            if (l.folded > 0) folded += l.folded;
+            if (l.id != 0 && !l.again && isOperator(l.id)) shown.insert(l.id);
+        }
+        return {shown.size(), folded};
+    }
+
+    // The node itself and every node below it.
+    std::set<std::uint32_t> below(std::uint32_t id) const {
+        std::set<std::uint32_t> out;
+        std::vector<std::uint32_t> stack = {id};
+        while (!stack.empty()) {
+            const std::uint32_t n = stack.back();
+            stack.pop_back();
+            if (!out.insert(n).second) continue;
+            for (std::uint32_t c : nodes_.at(n)["children"]) stack.push_back(c);
+        }
+        return out;
+    }
+
+    // A path "1 RETURN > 2 UNION > ..." runs from a root along children.
+    void expectPath(const std::string& path, std::uint32_t to) const {
+        std::vector<std::uint32_t> ids;
+        const std::regex step("(^| > )([0-9]+) ");
+        for (auto it = std::sregex_iterator(path.begin(), path.end(), step); it != std::sregex_iterator(); ++it) {
+            ids.push_back(static_cast<std::uint32_t>(std::stoul((*it)[2])));
+        }
+        ASSERT_FALSE(ids.empty()) << path;
+        EXPECT_EQ(ids.front(), 1u) << path;
+        EXPECT_EQ(ids.back(), to) << path;
+        for (std::size_t k = 1; k < ids.size(); ++k) {
+            const std::vector<std::uint32_t> children = nodes_.at(ids[k - 1])["children"];
+            EXPECT_NE(std::find(children.begin(), children.end(), ids[k]), children.end()) << path;
+        }
+    }
+
+    fs::path file_;
+    nlohmann::json plan_;
+    std::map<std::uint32_t, nlohmann::json> nodes_;
+    std::size_t operators_ = 0;
+    double total_ = 0;
+};
+
+TEST_F(GeneratedPlanTest, FoldKeepsTheCostlyInputsAndSummarisesTheRest) {
+    const Outcome r = tool({"show", "--fold", "1", file_.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nview        inputs below 1% of the cost folded\n"), std::string::npos) << r.out;
+    const std::vector<TreeLine> lines = treeLines(r.out);
+    const auto [shown, folded] = shownAndFolded(lines);
+    EXPECT_GT(folded, operators_ / 2);
+    EXPECT_EQ(shown + folded, operators_);
+    // Every operator shown costs at least 1% of the plan; the shares of the
+    // summaries and of the operators shown make up the whole plan.
+    double shares = 0, rounding = 0;
+    std::set<std::uint32_t> counted;
+    for (const TreeLine& l : lines) {
+        if (l.folded > 0) {
+            if (l.percent == "<0.1%") {
+                shares += 0.05;
+                rounding += 0.05;
+            } else {
+                const double p = std::stod(l.percent);
+                shares += p;
+                rounding += p >= 10 ? 0.5 : 0.05;
+            }
+        } else if (!l.again && isOperator(l.id) && counted.insert(l.id).second) {
+            const nlohmann::json& n = nodes_.at(l.id);
+            if (l.id != 1) {
+                EXPECT_GE(n["cost"].get<double>() / total_ * 100, 1.0) << l.id;
+            }
+            shares += n["share"].get<double>();
+        }
+    }
+    EXPECT_NEAR(shares, 100.0, rounding + 1e-6);
+}
+
+TEST_F(GeneratedPlanTest, DepthShowsThatManyLevelsOfOperators) {
+    const Outcome r = tool({"show", "--depth", "3", file_.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<TreeLine> lines = treeLines(r.out);
+    const auto [shown, folded] = shownAndFolded(lines);
+    EXPECT_EQ(shown + folded, operators_);
+    // Operators above each line, from the lines above it.
+    std::vector<bool> operatorAt;  // per level of the current line's ancestors
+    std::size_t summaries = 0;
+    for (const TreeLine& l : lines) {
+        operatorAt.resize(l.level);
+        const std::size_t above = static_cast<std::size_t>(std::count(operatorAt.begin(), operatorAt.end(), true));
+        if (l.folded > 0) {
+            ++summaries;
+            EXPECT_EQ(above, 3u);
+            continue;
+        }
+        if (isOperator(l.id) && !l.again) {
+            EXPECT_LT(above, 3u) << l.id;
+        }
+        operatorAt.push_back(isOperator(l.id));
+    }
+    EXPECT_GT(summaries, 0u);
+}
+
+TEST_F(GeneratedPlanTest, SubtreeShowsANodeAndEverythingBelowIt) {
+    std::uint32_t join = 0;
+    for (const auto& [id, n] : nodes_) {
+        if (n["name"] == "HSJOIN") join = std::max(join, id);  // the last copy's
+    }
+    ASSERT_NE(join, 0u);
+    const Outcome r = tool({"show", "--subtree", std::to_string(join), file_.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<TreeLine> lines = treeLines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].id, join);
+    std::set<std::uint32_t> shown;
+    for (const TreeLine& l : lines) shown.insert(l.id);
+    EXPECT_EQ(shown, below(join));  // the temporary result read twice included
+    const std::size_t view = r.out.find("\nview        from ");
+    ASSERT_NE(view, std::string::npos) << r.out;
+    expectPath(r.out.substr(view + 18, r.out.find('\n', view + 1) - view - 18), join);
+}
+
+TEST_F(GeneratedPlanTest, FindListsEveryMatchWithItsPath) {
+    const Outcome r = tool({"show", "--find", "orders_3", file_.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::uint32_t> expected;
+    for (const auto& [id, n] : nodes_) {
+        std::string name = n["name"];
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name.find("orders_3") != std::string::npos) expected.insert(id);
+    }
+    ASSERT_GT(expected.size(), 2u);
+    EXPECT_NE(r.out.find("nodes whose name contains \"orders_3\": " + std::to_string(expected.size()) + "\n"),
+              std::string::npos)
+        << r.out;
+    std::set<std::uint32_t> listed;
+    const std::regex entry("\\n  ([0-9]+) [^\\n]*\\n     at ([^\\n]*)");
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), entry); it != std::sregex_iterator(); ++it) {
+        const std::uint32_t id = static_cast<std::uint32_t>(std::stoul((*it)[1]));
+        listed.insert(id);
+        expectPath((*it)[2], id);
+    }
+    EXPECT_EQ(listed, expected);
+}
+
+TEST_F(GeneratedPlanTest, TopListsTheCostliestOperators) {
+    const Outcome r = tool({"show", "--top", "5", file_.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<double, std::uint32_t>> bySelf;
+    std::size_t position = 0;
+    std::map<std::uint32_t, std::size_t> order;
+    for (const nlohmann::json& n : plan_["nodes"]) order[n["id"].get<std::uint32_t>()] = position++;
+    for (const auto& [id, n] : nodes_) {
+        if (isOperator(id)) bySelf.emplace_back(-n["selfCost"].get<double>(), static_cast<std::uint32_t>(order[id]));
+    }
+    std::sort(bySelf.begin(), bySelf.end());
+    std::vector<std::uint32_t> expected;
+    for (std::size_t k = 0; k < 5; ++k) expected.push_back(plan_["nodes"][bySelf[k].second]["id"]);
+
+    std::vector<std::uint32_t> listed;
+    const std::regex entry("\\n  [1-5]\\. ([0-9]+) [^\\n]*\\n     at ([^\\n]*)");
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), entry); it != std::sregex_iterator(); ++it) {
+        listed.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1])));
+        expectPath((*it)[2], listed.back());
+    }
+    EXPECT_EQ(listed, expected) << r.out;
+}
+
+// The SVG size Graphviz gives the picture, in points.
+std::pair<double, double> svgSize(const std::string& svg) {
+    std::smatch m;
+    if (!std::regex_search(svg, m, std::regex("<svg width=\"([0-9.]+)pt\" height=\"([0-9.]+)pt\""))) return {0, 0};
+    return {std::stod(m[1]), std::stod(m[2])};
+}
+
+TEST_F(GeneratedPlanTest, PictureIsNoStripAndFoldedPartsAreVertices) {
+    if (!dotInstalled()) GTEST_SKIP() << "Graphviz (dot) is not installed";
+    const std::vector<std::vector<std::string>> variants = {
+        {}, {"--fold", "1"}, {"--find", "orders_3", "--top", "3", "--depth", "4"}};
+    for (const std::vector<std::string>& options : variants) {
+        std::vector<std::string> args = {"show", "--format", "dot", file_.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        const Outcome r = tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const fs::path dot = dir_ / "plan.dot", svg = dir_ / "plan.svg";
+        writeBytes(dot, r.out);
+        const Outcome rendered = run({"/bin/sh", "-c", "dot -Tsvg '" + dot.string() + "' -o '" + svg.string() + "'"});
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        const auto [width, height] = svgSize(readBytesText(svg));
+        ASSERT_GT(height, 0);
+        EXPECT_LE(width, 4 * height) << options.size();
+        if (options.empty()) {
+            EXPECT_NE(r.out.find("rankdir=RL"), std::string::npos);
+        } else {
+            EXPECT_NE(r.out.find("\n  f0 [shape=box, style=\"dashed,filled\""), std::string::npos);
+            EXPECT_NE(r.out.find("\n  f0 -> n"), std::string::npos);
+        }
+        if (options.size() > 2) {
+            EXPECT_NE(r.out.find("costliest #3"), std::string::npos);
+            EXPECT_NE(r.out.find("color=\"#1f78b4\", penwidth=4"), std::string::npos);
+        }
+    }
 }
 
 // ---- raw -------------------------------------------------------------------------------------
@@ -400,6 +844,21 @@ TEST_F(ToolTest, ErrorsGiveTheirExitCodeAndAMessage) {
         {"one file for both arrays", {"raw", garbage.string(), "--global", g, "--nodes", g}, 2,
          "two different files", ""},
         {"no command", {}, 2, "A subcommand is required", ""},
+        {"unknown command", {"frobnicate"}, 2, "A subcommand is required", ""},
+        {"details with the records", {"show", "--format", "records", "--details", garbage.string()}, 2,
+         "--details does not apply to --format records", ""},
+        {"shaping the records", {"show", "--format", "records", "--fold", "1", garbage.string()}, 2,
+         "do not apply to --format records", ""},
+        {"shaping the JSON", {"show", "--format", "json", "--depth", "2", garbage.string()}, 2,
+         "shape the tree and the picture", ""},
+        {"unknown start node", {"show", "--subtree", "999", sample("three-table-join").string()}, 2,
+         "--subtree 999: the plan has no node 999", ""},
+        {"fold above 100%", {"show", "--fold", "150", garbage.string()}, 2,
+         "--fold: '150' is not a percentage from 0 to 100", ""},
+        {"depth 0", {"show", "--depth", "0", garbage.string()}, 2, "--depth: '0' is not a whole number of at least 1",
+         ""},
+        {"top that is no number", {"show", "--top", "many", garbage.string()}, 2,
+         "--top: 'many' is not a whole number of at least 1", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -112,7 +112,7 @@ endif()
 
 # The installed tool finds its libraries too.
 run(tree ${PREFIX}/bin/qorexplain show ${SOURCE_DIR}/${snapshot})
-if(NOT tree MATCHES "^1 RETURN")
+if(NOT tree MATCHES "^plan +[^\n]*shared-temp.snap\n.*\n\n1 RETURN  \\(rows ")
   message(FATAL_ERROR "the installed tool printed: ${tree}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})

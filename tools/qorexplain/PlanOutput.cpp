@@ -1,15 +1,18 @@
 #include "PlanOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "NumberFormat.h"
+#include "PlanJson.h"
 
 namespace qortool {
 
@@ -17,22 +20,21 @@ namespace {
 
 using qorplan::Node;
 using qorplan::Plan;
+using qorview::formatQuantity;
+using qorview::formatShare;
+using qorview::kNone;
+using qorview::PlanAnalysis;
+using qorview::PlanNode;
+using qorview::PlanView;
+using qorview::ViewItem;
 using Json = nlohmann::ordered_json;
 
 // ---- Common -------------------------------------------------------------------------
 
-// A "%.10f" text for people: integral values without decimals, others with
-// up to six significant digits; a text that is no number stays as it is.
+// A "%.10f" text in the number format; the text itself when it is no number.
 std::string readable(std::string_view text) {
     const std::optional<double> v = qorplan::parseNumber(text);
-    if (!v || !std::isfinite(*v)) return std::string(text);
-    char out[64];
-    if (std::fabs(*v) < 1e15 && *v == std::floor(*v)) {
-        std::snprintf(out, sizeof out, "%.0f", *v);
-    } else {
-        std::snprintf(out, sizeof out, "%.6g", *v);
-    }
-    return out;
+    return v ? formatQuantity(*v) : std::string(text);
 }
 
 std::string withoutTrailingBlanks(std::string_view name) {
@@ -46,49 +48,6 @@ std::string qualified(const std::string& creator, const std::string& name) {
     return c.empty() ? name : c + "." + name;
 }
 
-// The nodes of the array with one entry per id (the first record of a node
-// listed twice), and where to find each id.
-class NodeIndex {
-public:
-    explicit NodeIndex(const Plan& plan) {
-        for (const Node& n : plan.nodes) {
-            if (byId_.emplace(n.id, nodes_.size()).second) nodes_.push_back(&n);
-        }
-    }
-    const std::vector<const Node*>& nodes() const { return nodes_; }
-    const Node* find(std::uint32_t id) const {
-        const auto it = byId_.find(id);
-        return it == byId_.end() ? nullptr : nodes_[it->second];
-    }
-    std::size_t position(const Node* n) const { return byId_.at(n->id); }
-
-private:
-    std::vector<const Node*> nodes_;
-    std::unordered_map<std::uint32_t, std::size_t> byId_;
-};
-
-// What a node is, in a few words: "NLJOIN", "table SHOP.ORDERS", ...
-std::string title(const Node& n) {
-    switch (n.type) {
-        case 'O': return withoutTrailingBlanks(n.name);
-        case 'T':
-            return "table " + (n.table ? qualified(n.table->statistics.tableCreator, n.name) : n.name);
-        case 'I': return "index " + n.name;
-        case 'F':
-            return "table function " + (n.function ? qualified(n.function->schema, n.function->name) : n.name);
-        default: return n.name;
-    }
-}
-
-// "rows 1200, cost 412.5" for an operator, "rows 2000" for a table.
-std::string figures(const Node& n) {
-    if (n.op) return "rows " + readable(n.op->property.cardinality) + ", cost " + readable(n.op->cost.total);
-    if (n.table) return "rows " + std::to_string(n.table->statistics.card);
-    return "";
-}
-
-// ---- Tree ----------------------------------------------------------------------------
-
 std::string join(const std::vector<std::string>& parts, const char* separator = ", ") {
     std::string out;
     for (const std::string& p : parts) {
@@ -97,6 +56,26 @@ std::string join(const std::vector<std::string>& parts, const char* separator = 
     }
     return out;
 }
+
+// "rows 1.2K, cost 330.5, self 288 = 70%" for an operator, "rows 2K" for a
+// table; empty for other nodes.
+std::string figures(const PlanNode& n) {
+    if (n.isOperator()) {
+        std::vector<std::string> parts;
+        parts.push_back("rows " + (n.rows ? formatQuantity(*n.rows) : readable(n.record->op->property.cardinality)));
+        parts.push_back("cost " + (n.cost ? formatQuantity(*n.cost) : readable(n.record->op->cost.total)));
+        if (n.selfCost) {
+            std::string self = "self " + formatQuantity(*n.selfCost);
+            if (n.share) self += " = " + formatShare(*n.share);
+            parts.push_back(self);
+        }
+        return join(parts);
+    }
+    if (n.rows) return "rows " + formatQuantity(*n.rows);
+    return "";
+}
+
+// ---- Details --------------------------------------------------------------------------
 
 void predicateLines(const std::vector<qorplan::Predicate>& predicates, std::vector<std::string>& lines) {
     for (const qorplan::Predicate& p : predicates) {
@@ -149,7 +128,7 @@ std::vector<std::string> detailLines(const Node& n) {
         predicateLines(n.op->property.predicates, lines);
     } else if (n.table) {
         const qorplan::TableStatistics& s = n.table->statistics;
-        lines.push_back("pages " + std::to_string(s.npages) + ", table space " + s.tablespace);
+        lines.push_back("pages " + formatQuantity(static_cast<double>(s.npages)) + ", table space " + s.tablespace);
         std::vector<std::string> columns;
         for (const qorplan::Column& c : n.table->columns) columns.push_back(c.statistics.name);
         if (!columns.empty()) lines.push_back("columns: " + join(columns));
@@ -162,84 +141,138 @@ std::vector<std::string> detailLines(const Node& n) {
     return lines;
 }
 
+// ---- Header ---------------------------------------------------------------------------
+
+// The header's lines, and a line on how the view is shaped when it is.
+std::vector<qorview::HeaderLine> header(const PlanView& view, const qorview::SnapshotFacts& facts,
+                                        const ShowOptions& options) {
+    const PlanAnalysis& a = view.analysis();
+    std::vector<qorview::HeaderLine> lines = qorview::headerLines(a, facts);
+    std::vector<std::string> shaping;
+    if (options.view.start) {
+        const std::size_t start = a.find(*options.view.start);
+        if (start != kNone) shaping.push_back("from " + qorview::pathText(a, start));
+    }
+    if (options.view.depth) {
+        shaping.push_back(std::to_string(*options.view.depth) + (*options.view.depth == 1 ? " level" : " levels") +
+                          " of operators");
+    }
+    if (options.view.foldPercent > 0) {
+        shaping.push_back("inputs below " + formatQuantity(options.view.foldPercent) + "% of the cost folded");
+    }
+    if (!shaping.empty()) lines.push_back({"view", join(shaping, "; ")});
+    return lines;
+}
+
+void writeHeader(const std::vector<qorview::HeaderLine>& lines, std::ostream& out) {
+    std::size_t width = 0;
+    for (const qorview::HeaderLine& l : lines) width = std::max(width, l.label.size());
+    for (const qorview::HeaderLine& l : lines) {
+        out << l.label << std::string(width + 2 - l.label.size(), ' ') << l.value << "\n";
+    }
+}
+
+// ---- Tree -----------------------------------------------------------------------------
+
 class TreeWriter {
 public:
-    TreeWriter(const Plan& plan, bool details, std::ostream& out)
-        : index_(plan), details_(details), out_(out), shown_(index_.nodes().size(), false) {}
+    TreeWriter(const PlanView& view, bool details, std::ostream& out)
+        : view_(view), a_(view.analysis()), details_(details), out_(out) {}
 
     void write() {
-        // Roots first (nodes without a parent), then whatever they do not
-        // reach.
-        for (const Node* n : index_.nodes()) {
-            if (n->parentId == 0 || index_.find(n->parentId) == nullptr) subtree(*n);
-        }
-        for (const Node* n : index_.nodes()) {
-            if (!shown_[index_.position(n)]) subtree(*n);
+        for (const ViewItem& item : view_.top()) {
+            std::vector<Frame> stack;
+            line(item, "", "", stack);
+            while (!stack.empty()) {
+                Frame& top = stack.back();
+                const std::vector<ViewItem>& items = view_.below(top.node);
+                if (top.next == items.size()) {
+                    stack.pop_back();
+                    continue;
+                }
+                const bool last = top.next + 1 == items.size();
+                const ViewItem& next = items[top.next++];
+                const std::string indent = top.indent;  // top may move below
+                line(next, indent + (last ? "`- " : "|- "), indent + (last ? "   " : "|  "), stack);
+            }
         }
     }
 
 private:
     struct Frame {
-        const Node* node;
-        std::size_t next;    // the next child to show
+        std::size_t node;
+        std::size_t next;
         std::string indent;  // what stands before the lines below this node
     };
 
-    // Shows a node and everything below it, iteratively: the children lists
-    // come from the arrays and may be long or deep.
-    void subtree(const Node& root) {
-        std::vector<Frame> stack;
-        if (enter(root, "", "", stack)) {
-            while (!stack.empty()) {
-                Frame& top = stack.back();
-                if (top.next >= top.node->children.size()) {
-                    stack.pop_back();
-                    continue;
-                }
-                const bool last = top.next + 1 == top.node->children.size();
-                const std::uint32_t childId = top.node->children[top.next++];
-                const std::string indent = top.indent;
-                const std::string branch = indent + (last ? "`- " : "|- ");
-                const std::string below = indent + (last ? "   " : "|  ");
-                const Node* child = index_.find(childId);
-                if (child == nullptr) {
-                    out_ << branch << childId << " (no such node)\n";
-                    continue;
-                }
-                enter(*child, branch, below, stack);
+    // Writes one item's line (and details); a node shown here is pushed so
+    // that what is below it follows.
+    void line(const ViewItem& item, const std::string& branch, const std::string& below, std::vector<Frame>& stack) {
+        switch (item.kind) {
+            case ViewItem::Kind::Missing:
+                out_ << branch << item.missingId << " (no such node)\n";
+                return;
+            case ViewItem::Kind::Folded:
+                out_ << branch << qorview::foldedText(view_.folds()[item.folded]) << "\n";
+                return;
+            case ViewItem::Kind::Reference: {
+                const PlanNode& n = a_.node(item.node);
+                out_ << branch << qorview::nodeLabel(n)
+                     << (view_.shown(item.node) ? "  (shown above)\n" : "  (folded above)\n");
+                return;
             }
+            case ViewItem::Kind::Node: break;
         }
-    }
-
-    // Writes a node's line (and details); true when its children are to be
-    // shown (the first time it is reached).
-    bool enter(const Node& n, const std::string& branch, const std::string& below,
-               std::vector<Frame>& stack) {
-        const std::size_t at = index_.position(&n);
-        if (shown_[at]) {
-            out_ << branch << n.id << " " << title(n) << "  (shown above)\n";
-            return false;
-        }
-        shown_[at] = true;
-        out_ << branch << n.id << " " << title(n);
+        const PlanNode& n = a_.node(item.node);
+        out_ << branch << qorview::nodeLabel(n);
         const std::string f = figures(n);
         if (!f.empty()) out_ << "  (" << f << ")";
         out_ << "\n";
         if (details_) {
-            const std::string detailIndent = below + (n.children.empty() ? "   " : "|  ");
-            for (const std::string& line : detailLines(n)) out_ << detailIndent << line << "\n";
+            const std::string detailIndent = below + (view_.below(item.node).empty() ? "   " : "|  ");
+            for (const std::string& d : detailLines(*n.record)) out_ << detailIndent << d << "\n";
         }
-        stack.push_back(Frame{&n, 0, below});
-        return true;
+        stack.push_back(Frame{item.node, 0, below});
     }
 
-    NodeIndex index_;
+    const PlanView& view_;
+    const PlanAnalysis& a_;
     bool details_;
     std::ostream& out_;
-    std::vector<bool> shown_;
 };
 
-// ---- JSON ----------------------------------------------------------------------------
+void writeTop(const PlanAnalysis& a, std::size_t n, std::ostream& out) {
+    const std::vector<std::size_t> top = a.costliest(n);
+    out << "costliest operators by self cost:\n";
+    if (top.empty()) out << "  (no operator has a cost)\n";
+    std::size_t rank = 0;
+    for (std::size_t at : top) {
+        const PlanNode& node = a.node(at);
+        out << "  " << ++rank << ". " << qorview::nodeLabel(node) << "  (" << figures(node) << ")\n"
+            << "     at " << qorview::pathText(a, at) << "\n";
+    }
+}
+
+void writeMatches(const PlanAnalysis& a, const std::string& text, std::ostream& out) {
+    const std::vector<std::size_t> found = a.matching(text);
+    out << "nodes whose name contains \"" << text << "\": " << found.size() << "\n";
+    for (std::size_t at : found) {
+        const PlanNode& node = a.node(at);
+        out << "  " << qorview::nodeLabel(node);
+        const std::string f = figures(node);
+        if (!f.empty()) out << "  (" << f << ")";
+        out << "\n     at " << qorview::pathText(a, at) << "\n";
+        if (node.parents.size() > 1) {
+            std::vector<std::string> others;
+            for (std::size_t p : node.parents) {
+                if (p != node.treeParent) others.push_back(qorview::nodeLabel(a.node(p)));
+            }
+            out << "     also below " << join(others) << "\n";
+        }
+    }
+}
+
+// ---- Records ----------------------------------------------------------------------------
 
 // "%.10f" texts as numbers.
 Json number(const std::string& text) {
@@ -501,15 +534,16 @@ Json globalJson(const qorplan::GlobalInfo& g) {
 
 // ---- DOT -----------------------------------------------------------------------------
 
-// A DOT string literal.
-std::string dotString(std::string_view text) {
+// A DOT string literal; line breaks centre the lines, or with left set
+// align them to the left.
+std::string dotString(std::string_view text, bool left = false) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (c == '\n') {
-            out += "\\n";
+            out += left ? "\\l" : "\\n";
         } else if (c == '\r') {
             // dropped
         } else {
@@ -519,61 +553,286 @@ std::string dotString(std::string_view text) {
     return out + "\"";
 }
 
-const char* shapeOf(char type) {
-    switch (type) {
-        case 'O': return "box";
-        case 'T': return "cylinder";
-        case 'I': return "hexagon";
-        case 'F': return "parallelogram";
-        default: return "ellipse";
+// Text for a Graphviz HTML-like label.
+std::string htmlText(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
     }
+    return out;
 }
+
+std::string cut(const std::string& text, std::size_t most) {
+    if (text.size() <= most) return text;
+    return text.substr(0, most - 3) + "...";
+}
+
+const char* shapeOf(qorview::NodeKind kind) {
+    switch (kind) {
+        case qorview::NodeKind::Operator: return "box";
+        case qorview::NodeKind::Table: return "cylinder";
+        case qorview::NodeKind::Index: return "hexagon";
+        case qorview::NodeKind::TableFunction: return "parallelogram";
+    }
+    return "box";
+}
+
+// The colour scale of the share of the plan's cost: white for the cheap,
+// then yellow to dark red.
+struct ShareClass {
+    double from;  // percent
+    const char* fill;
+    const char* font;
+    const char* text;
+};
+constexpr ShareClass kShareClasses[] = {
+    {0, "#ffffff", "black", "under 1%"},      {1, "#ffffcc", "black", "1% to 2.5%"},
+    {2.5, "#ffeda0", "black", "2.5% to 5%"},  {5, "#fed976", "black", "5% to 10%"},
+    {10, "#feb24c", "black", "10% to 20%"},   {20, "#fd8d3c", "black", "20% to 40%"},
+    {40, "#e31a1c", "white", "40% to 70%"},   {70, "#800026", "white", "70% and more"},
+};
+
+const ShareClass& shareClass(double share) {
+    const ShareClass* found = &kShareClasses[0];
+    for (const ShareClass& c : kShareClasses) {
+        if (share >= c.from) found = &c;
+    }
+    return *found;
+}
+
+// Operators from this share on are drawn with a heavy outline.
+constexpr double kStandOutShare = 20;
+
+// At most a few detail lines in a vertex, each cut short.
+std::string detailText(const Node& n) {
+    constexpr std::size_t kLines = 6, kWidth = 60;
+    const std::vector<std::string> lines = detailLines(n);
+    std::string out;
+    for (std::size_t i = 0; i < lines.size() && i < kLines; ++i) out += "\n" + cut(lines[i], kWidth);
+    if (lines.size() > kLines) out += "\n... " + std::to_string(lines.size() - kLines) + " more";
+    return out;
+}
+
+class DotWriter {
+public:
+    DotWriter(const PlanView& view, const qorview::SnapshotFacts& facts, const ShowOptions& options,
+              std::ostream& out)
+        : view_(view), a_(view.analysis()), facts_(facts), options_(options), out_(out) {
+        if (options.find) {
+            for (std::size_t n : a_.matching(*options.find)) matched_.insert(n);
+        }
+        if (options.top) {
+            std::size_t rank = 0;
+            for (std::size_t n : a_.costliest(*options.top)) rankOf_.emplace_back(n, ++rank);
+        }
+    }
+
+    void write() {
+        collect();
+        out_ << "digraph plan {\n"
+             << "  graph [rankdir=" << layout() << ", fontname=\"Helvetica\", fontsize=11, labelloc=t, "
+             << "labeljust=l, label=" << dotString(title(), true) << "];\n"
+             << "  node [fontname=\"Helvetica\", fontsize=10, style=filled, fillcolor=\"#ffffff\"];\n"
+             << "  edge [fontname=\"Helvetica\", fontsize=9];\n";
+        for (std::size_t n : vertices_) vertex(n);
+        for (std::size_t f = 0; f < view_.folds().size(); ++f) foldVertex(f);
+        for (const auto& [from, to] : edges_) {
+            out_ << "  " << from << " -> " << to.first;
+            if (!to.second.empty()) out_ << " [label=" << dotString(to.second) << "]";
+            out_ << ";\n";
+        }
+        legend();
+        out_ << "}\n";
+    }
+
+private:
+    static std::string nodeName(const PlanNode& n) { return "n" + std::to_string(n.id); }
+    static std::string foldName(std::size_t f) { return "f" + std::to_string(f); }
+
+    // The shown nodes in view order, the edges, and the shape of the tree
+    // (leaves and levels) that decides the layout.
+    void collect() {
+        std::vector<std::pair<std::size_t, std::size_t>> stack;  // node, level
+        for (const ViewItem& item : view_.top()) {
+            if (item.kind == ViewItem::Kind::Node) stack.emplace_back(item.node, 1);
+        }
+        std::reverse(stack.begin(), stack.end());
+        while (!stack.empty()) {
+            const auto [n, level] = stack.back();
+            stack.pop_back();
+            vertices_.push_back(n);
+            levels_ = std::max(levels_, level);
+            const std::string to = nodeName(a_.node(n));
+            bool leaf = true;
+            std::vector<std::pair<std::size_t, std::size_t>> below;
+            for (const ViewItem& item : view_.below(n)) {
+                switch (item.kind) {
+                    case ViewItem::Kind::Node:
+                        leaf = false;
+                        edge(nodeName(a_.node(item.node)), to, inputRows(item.node));
+                        below.emplace_back(item.node, level + 1);
+                        break;
+                    case ViewItem::Kind::Reference:
+                        if (view_.shown(item.node)) {
+                            edge(nodeName(a_.node(item.node)), to, inputRows(item.node));
+                        } else if (view_.foldOf(item.node) != kNone) {
+                            edge(foldName(view_.foldOf(item.node)), to, "");
+                        }
+                        break;
+                    case ViewItem::Kind::Folded:
+                        leaf = false;
+                        ++leaves_;
+                        levels_ = std::max(levels_, level + 1);
+                        edge(foldName(item.folded), to, "");
+                        break;
+                    case ViewItem::Kind::Missing: break;
+                }
+            }
+            if (leaf) ++leaves_;
+            stack.insert(stack.end(), below.rbegin(), below.rend());
+        }
+    }
+
+    std::string inputRows(std::size_t n) const {
+        const PlanNode& node = a_.node(n);
+        return node.isOperator() && node.rows ? formatQuantity(*node.rows) : "";
+    }
+
+    void edge(const std::string& from, const std::string& to, const std::string& label) {
+        if (drawn_.insert({from, to}).second) edges_.push_back({from, {to, label}});
+    }
+
+    // Inputs below their consumers; left to right (the root on the left)
+    // when that gives a picture closer to a screen's proportions. A vertex
+    // takes about 1.9 by 1.25 inches with its spacing in the first layout,
+    // and 2.4 by 0.9 in the second.
+    const char* layout() const {
+        const double leaves = static_cast<double>(std::max<std::size_t>(leaves_, 1));
+        const double levels = static_cast<double>(std::max<std::size_t>(levels_, 1));
+        const double target = 1.5;
+        const double tall = std::fabs(std::log((leaves * 1.9) / (levels * 1.25) / target));
+        const double wide = std::fabs(std::log((levels * 2.4) / (leaves * 0.9) / target));
+        return wide < tall ? "RL" : "BT";
+    }
+
+    std::string title() const {
+        std::string text;
+        for (const qorview::HeaderLine& l : header(view_, facts_, options_)) {
+            text += l.label + ": " + cut(l.value, 120) + "\n";
+        }
+        return text;
+    }
+
+    void vertex(std::size_t n) {
+        const PlanNode& node = a_.node(n);
+        std::string label = qorview::nodeTitle(node) + "  #" + std::to_string(node.id);
+        std::string attributes = "shape=" + std::string(shapeOf(node.kind));
+        if (node.isOperator()) {
+            label += "\nrows " + (node.rows ? formatQuantity(*node.rows) : std::string("?")) + ", cost " +
+                     (node.cost ? formatQuantity(*node.cost) : std::string("?"));
+            if (node.selfCost) {
+                label += "\nself " + formatQuantity(*node.selfCost);
+                if (node.share) label += " = " + formatShare(*node.share);
+            }
+            const ShareClass& c = shareClass(node.share.value_or(0.0));
+            attributes += ", fillcolor=\"" + std::string(c.fill) + "\", fontcolor=" + c.font;
+            if (node.share && *node.share >= kStandOutShare) attributes += ", penwidth=3";
+        } else if (node.rows) {
+            label += "\nrows " + formatQuantity(*node.rows);
+        }
+        for (const auto& [ranked, rank] : rankOf_) {
+            if (ranked == n) label += "\ncostliest #" + std::to_string(rank);
+        }
+        if (options_.details) label += detailText(*node.record);
+        if (matched_.count(n) != 0) attributes += ", color=\"#1f78b4\", penwidth=4";
+        out_ << "  " << nodeName(node) << " [" << attributes << ", label=" << dotString(label) << "];\n";
+    }
+
+    void foldVertex(std::size_t f) {
+        const qorview::FoldedPart& part = view_.folds()[f];
+        const ShareClass& c = shareClass(part.share.value_or(0.0));
+        std::string label = qorview::foldedText(part);
+        std::size_t matches = 0;
+        for (std::size_t n : part.nodes) matches += matched_.count(n);
+        std::string attributes = "shape=box, style=\"dashed,filled\", fillcolor=\"" + std::string(c.fill) +
+                                 "\", fontcolor=" + c.font;
+        for (const auto& [ranked, rank] : rankOf_) {
+            if (view_.foldOf(ranked) == f) label += "\ncostliest #" + std::to_string(rank) + " inside";
+        }
+        if (matches > 0) {
+            label += "\n" + std::to_string(matches) + (matches == 1 ? " match" : " matches") + " inside";
+            attributes += ", color=\"#1f78b4\", penwidth=4";
+        }
+        out_ << "  " << foldName(f) << " [" << attributes << ", label=" << dotString(label) << "];\n";
+    }
+
+    void legend() {
+        out_ << "  legend [shape=plaintext, style=\"\", label=<<table border=\"0\" cellborder=\"1\" "
+                "cellspacing=\"0\" cellpadding=\"3\">\n"
+             << "    <tr><td colspan=\"2\"><b>self cost, share of the plan's cost</b></td></tr>\n";
+        for (const ShareClass& c : kShareClasses) {
+            out_ << "    <tr><td bgcolor=\"" << c.fill << "\" width=\"24\"></td><td align=\"left\">"
+                 << htmlText(c.text) << "</td></tr>\n";
+        }
+        out_ << "  </table>>];\n";
+    }
+
+    const PlanView& view_;
+    const PlanAnalysis& a_;
+    const qorview::SnapshotFacts& facts_;
+    const ShowOptions& options_;
+    std::ostream& out_;
+    std::set<std::size_t> matched_;
+    std::vector<std::pair<std::size_t, std::size_t>> rankOf_;
+    std::vector<std::size_t> vertices_;
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> edges_;
+    std::set<std::pair<std::string, std::string>> drawn_;
+    std::size_t leaves_ = 0;
+    std::size_t levels_ = 0;
+};
 
 }  // namespace
 
-void writeTree(const Plan& plan, bool details, std::ostream& out) {
-    if (plan.nodes.empty()) {
+void writeTree(const PlanView& view, const qorview::SnapshotFacts& facts, const ShowOptions& options,
+               std::ostream& out) {
+    writeHeader(header(view, facts, options), out);
+    out << "\n";
+    if (options.top || options.find) {
+        if (options.top) writeTop(view.analysis(), *options.top, out);
+        if (options.top && options.find) out << "\n";
+        if (options.find) writeMatches(view.analysis(), *options.find, out);
+        return;
+    }
+    if (view.top().empty()) {
         out << "(the plan has no nodes)\n";
         return;
     }
-    TreeWriter(plan, details, out).write();
+    TreeWriter(view, options.details, out).write();
 }
 
-void writeJson(const Plan& plan, std::ostream& out) {
+void writeDot(const PlanView& view, const qorview::SnapshotFacts& facts, const ShowOptions& options,
+              std::ostream& out) {
+    DotWriter(view, facts, options, out).write();
+}
+
+void writePlanJson(const PlanAnalysis& analysis, const qorview::SnapshotFacts& facts, bool details,
+                   std::ostream& out) {
+    // Texts come from UCS-2 and are valid UTF-8; replace rather than throw
+    // should one not be.
+    out << qorview::planJson(analysis, facts, details).dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+void writeRecords(const Plan& plan, std::ostream& out) {
     Json nodes = Json::array();
     for (const Node& n : plan.nodes) nodes.push_back(nodeJson(n));
     Json document = {{"global", globalJson(plan.global)}, {"nodes", nodes}};
-    // Texts come from UCS-2 and are valid UTF-8; replace rather than throw
-    // should one not be.
     out << document.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-}
-
-void writeDot(const Plan& plan, std::ostream& out) {
-    const NodeIndex index(plan);
-    out << "digraph plan {\n"
-        << "  rankdir=BT;\n"
-        << "  node [fontname=\"Helvetica\", fontsize=10];\n"
-        << "  edge [fontname=\"Helvetica\", fontsize=9];\n";
-    for (const Node* n : index.nodes()) {
-        std::string label = title(*n) + "\n#" + std::to_string(n->id);
-        if (n->op) {
-            label += "\nrows " + readable(n->op->property.cardinality) + "\ncost " + readable(n->op->cost.total);
-        } else if (n->table) {
-            label += "\nrows " + std::to_string(n->table->statistics.card);
-        }
-        out << "  n" << n->id << " [shape=" << shapeOf(n->type) << ", label=" << dotString(label) << "];\n";
-    }
-    std::set<std::pair<std::uint32_t, std::uint32_t>> drawn;
-    for (const Node* n : index.nodes()) {
-        for (std::uint32_t childId : n->children) {
-            const Node* child = index.find(childId);
-            if (child == nullptr || !drawn.emplace(childId, n->id).second) continue;
-            out << "  n" << childId << " -> n" << n->id;
-            if (child->op) out << " [label=" << dotString(readable(child->op->property.cardinality)) << "]";
-            out << ";\n";
-        }
-    }
-    out << "}\n";
 }
 
 }  // namespace qortool

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -207,9 +208,11 @@ std::string selectListOf(const std::string& query) {
 }
 
 // Runs the query once on its own to tell the caller what the request will
-// meet: no row, or a null value. Fails (with a message) when the query does
-// not run or selects no column.
-bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::string& error) {
+// meet: no row, or a null value; keeps the first bytes of the value in
+// prefix. Fails (with a message) when the query does not run or selects no
+// column.
+bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::vector<std::uint8_t>& prefix,
+                std::string& error) {
     Statement probe;
     if (!probe.allocate(dbc, error)) return false;
     if (!probe.execute(query, error)) return false;
@@ -219,9 +222,10 @@ bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::s
         error = "the query selects no column: " + cliMessage(probe.handle());
         return false;
     }
-    unsigned char first = 0;
+    prefix.assign(kSnapshotPrefixBytes, 0);
     SQLINTEGER indicator = 0;
-    if (SQLBindCol(probe.handle(), 1, SQL_C_BINARY, &first, 1, &indicator) != SQL_SUCCESS) {
+    if (SQLBindCol(probe.handle(), 1, SQL_C_BINARY, prefix.data(), static_cast<SQLINTEGER>(prefix.size()),
+                   &indicator) != SQL_SUCCESS) {
         error = cliMessage(probe.handle());
         return false;
     }
@@ -231,6 +235,7 @@ bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::s
     } else if ((fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) && indicator == SQL_NULL_DATA) {
         note = "the selected snapshot is null";
     } else if (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) {
+        prefix.resize(std::min(prefix.size(), static_cast<std::size_t>(std::max<SQLINTEGER>(indicator, 0))));
         // SQLDescribeCol reports the type of the row it stands on now.
         if (type != SQL_BLOB && type != SQL_CLOB) {
             note = "the query's first column is not a large object (SQL type " + std::to_string(type) + ")";
@@ -239,6 +244,7 @@ bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::s
         error = "cannot fetch the query's row: " + cliMessage(probe.handle());
         return false;
     }
+    if (!note.empty()) prefix.clear();
     return true;
 }
 
@@ -297,6 +303,7 @@ PlanResponse fromFile(const std::string& path) {
     if (!callDriver(connection.handle(), kMemoryQuery, response, error)) {
         return failure("cannot query the in-memory database: " + error);
     }
+    response.snapshot = std::move(bytes);
     return response;
 }
 
@@ -316,7 +323,8 @@ PlanResponse fromDatabase(const std::string& path, const std::string& query) {
     Connection connection;
     if (!connection.open(path, error)) return failure("cannot open database " + quoted(path) + ": " + error);
     std::string note;
-    if (!probeQuery(connection.handle(), query, note, error)) {
+    std::vector<std::uint8_t> prefix;
+    if (!probeQuery(connection.handle(), query, note, prefix, error)) {
         return failure("cannot run the query on database " + quoted(path) + ": " + error);
     }
     PlanResponse response;
@@ -324,6 +332,7 @@ PlanResponse fromDatabase(const std::string& path, const std::string& query) {
         return failure("cannot run the query on database " + quoted(path) + ": " + error);
     }
     response.note = note;
+    response.snapshot = std::move(prefix);
     return response;
 }
 

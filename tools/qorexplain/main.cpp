@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -14,10 +15,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "PlanAnalysis.h"
 #include "PlanDecoder.h"
+#include "PlanHeader.h"
 #include "PlanOutput.h"
 #include "PlanRequest.h"
+#include "PlanView.h"
 #include "SettingsCommands.h"
+#include "SnapshotFacts.h"
 
 namespace {
 
@@ -83,7 +88,59 @@ bool request(const SourceOptions& s, PlanResponse& r, int& exitCode) {
     return true;
 }
 
-int runShow(const SourceOptions& s, const std::string& format, bool details) {
+// A whole number of at least 1.
+const CLI::Validator kAtLeastOne(
+    [](std::string& value) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || value[0] == '-' || errno != 0 || n < 1) {
+            return "'" + value + "' is not a whole number of at least 1";
+        }
+        return "";
+    },
+    "");
+
+// A percentage.
+const CLI::Validator kPercent(
+    [](std::string& value) -> std::string {
+        char* end = nullptr;
+        const double p = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(p >= 0 && p <= 100)) {
+            return "'" + value + "' is not a percentage from 0 to 100";
+        }
+        return "";
+    },
+    "");
+
+// Where the plan comes from, for the header.
+std::string sourceText(const SourceOptions& s) {
+    if (!s.file.empty()) return s.file;
+    return "database " + s.database + ", query " + s.query;
+}
+
+// The options of show that do not fit the format; a message when one is
+// given anyway.
+std::string refusedOption(const std::string& format, const ShowOptions& o, bool shaped) {
+    if (format == "records") {
+        if (o.details) return "--details does not apply to --format records: the records hold every field";
+        if (shaped) {
+            return "--top, --find, --depth, --subtree and --fold do not apply to --format records: the "
+                   "records hold the whole plan as the viewer receives it";
+        }
+    }
+    if (format == "json" && shaped) {
+        return "--top, --find, --depth, --subtree and --fold shape the tree and the picture; the JSON "
+               "holds the whole plan (every node with its parents, self cost and share)";
+    }
+    return "";
+}
+
+int runShow(const SourceOptions& s, const std::string& format, ShowOptions options, bool shaped) {
+    if (const std::string refused = refusedOption(format, options, shaped); !refused.empty()) {
+        std::cerr << "qorexplain show: " << refused << "\n";
+        return kExitUsage;
+    }
     PlanResponse r;
     int exitCode = kExitOk;
     if (!request(s, r, exitCode)) return exitCode;
@@ -101,12 +158,27 @@ int runShow(const SourceOptions& s, const std::string& format, bool details) {
                   << d.offset << ")\n";
         return kExitFailed;
     }
-    if (format == "json") {
-        writeJson(plan, std::cout);
-    } else if (format == "dot") {
-        writeDot(plan, std::cout);
+    if (format == "records") {
+        writeRecords(plan, std::cout);
     } else {
-        writeTree(plan, details, std::cout);
+        const qorview::PlanAnalysis analysis(plan);
+        const SnapshotHeaderFacts header = readSnapshotFacts(r.snapshot);
+        const qorview::SnapshotFacts facts{sourceText(s), header.version, header.byteOrder};
+        if (format == "json") {
+            writePlanJson(analysis, facts, options.details, std::cout);
+        } else {
+            const qorview::PlanView view(analysis, options.view);
+            if (!view.ok()) {
+                std::cerr << "qorexplain show: --subtree " << *options.view.start << ": the plan has no node "
+                          << *options.view.start << "\n";
+                return kExitUsage;
+            }
+            if (format == "dot") {
+                writeDot(view, facts, options, std::cout);
+            } else {
+                writeTree(view, facts, options, std::cout);
+            }
+        }
     }
     std::cout.flush();
     if (!std::cout) {
@@ -165,14 +237,55 @@ int main(int argc, char** argv) {
         "Exit status: 0 success; 1 the request answered a failing return code (or nothing is "
         "stored); 2 a usage error, or a missing or unreadable file or database.");
 
-    CLI::App* show = app.add_subcommand("show", "Request a plan and show it");
+    CLI::App* show = app.add_subcommand(
+        "show", std::string("Request a plan and show it: a header, then the tree with each operator's rows, cost, "
+                            "self cost and share of the plan's cost. Note: ") +
+                    qorview::kEstimatesNote + ".");
+    show->footer(
+        "Numbers: at most four significant digits, with K, M, G, T for thousands, millions, billions and "
+        "trillions (1.2K, 45.2M); the JSON keeps the exact values.\n"
+        "Self cost: an operator's cost less the self costs of all operators below it, each counted once (a "
+        "shared temporary result is paid by the operator that defines it); never negative.");
     SourceOptions showSource;
     addSourceOptions(*show, showSource);
     std::string format = "tree";
-    show->add_option("--format", format, "tree (default), json or dot (Graphviz: pipe into dot -Tsvg)")
-        ->check(CLI::IsMember({"tree", "json", "dot"}));
-    bool details = false;
-    show->add_flag("--details", details, "tree: show each node's predicates, keys, columns and objects");
+    show->add_option("--format", format,
+                     "tree (default); dot, a Graphviz picture (pipe into dot -Tsvg); json, the plan for "
+                     "scripts (see docs/plan-json.md); records, the records as the viewer receives them")
+        ->check(CLI::IsMember({"tree", "json", "dot", "records"}));
+    ShowOptions showOptions;
+    show->add_flag("--details", showOptions.details,
+                   "Add each node's predicates, keys, order, columns (operators) and statistics, columns and "
+                   "indexes (tables): below each line of the tree, in each vertex of the picture, as a "
+                   "\"details\" object in the JSON");
+    std::size_t top = 0;
+    CLI::Option* topOption =
+        show->add_option("--top", top,
+                         "List the N costliest operators by self cost, each with its path from the root (the "
+                         "picture numbers them)")
+            ->check(kAtLeastOne)
+            ->type_name("N");
+    std::string find;
+    CLI::Option* findOption = show->add_option(
+        "--find", find,
+        "List the operators, tables, indexes and table functions whose name contains TEXT (letter case "
+        "ignored), each with its path from the root (the picture outlines them)");
+    std::size_t depth = 0;
+    CLI::Option* depthOption =
+        show->add_option("--depth", depth,
+                         "Show N levels of operators; deeper inputs are folded into one summary per operator")
+            ->check(kAtLeastOne)
+            ->type_name("N");
+    std::uint32_t subtree = 0;
+    CLI::Option* subtreeOption =
+        show->add_option("--subtree", subtree, "Show the plan from the node with this id down")->type_name("ID");
+    double fold = 0;
+    CLI::Option* foldOption =
+        show->add_option("--fold", fold,
+                         "Fold every input whose cost is below PERCENT of the plan's cost: the folded inputs "
+                         "of an operator become one summary (\"... 37 operators, 0.4% of cost\")")
+            ->check(kPercent)
+            ->type_name("PERCENT");
 
     CLI::App* raw = app.add_subcommand(
         "raw", "Request a plan and write the two arrays exactly as returned; the last line printed "
@@ -214,7 +327,14 @@ int main(int argc, char** argv) {
 
     if (*show) {
         if (!sourceGiven(showSource, "show")) return kExitUsage;
-        return runShow(showSource, format, details);
+        if (topOption->count() > 0) showOptions.top = top;
+        if (findOption->count() > 0) showOptions.find = find;
+        if (depthOption->count() > 0) showOptions.view.depth = depth;
+        if (subtreeOption->count() > 0) showOptions.view.start = subtree;
+        if (foldOption->count() > 0) showOptions.view.foldPercent = fold;
+        const bool shaped = topOption->count() + findOption->count() + depthOption->count() +
+                                subtreeOption->count() + foldOption->count() > 0;
+        return runShow(showSource, format, showOptions, shaped);
     }
     if (*raw) {
         if (!sourceGiven(rawSource, "raw")) return kExitUsage;
