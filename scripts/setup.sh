@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libicu-dev
   openjdk-17-jdk-headless junit5
   libcli11-dev nlohmann-json3-dev graphviz
+  python3 python3-jsonschema
 )
 
 missing=()

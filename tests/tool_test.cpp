@@ -490,6 +490,36 @@ TEST_F(ToolTest, JsonHasOneNamedObjectPerNodeWithAllParentsAndSelfCost) {
     EXPECT_EQ(doc["nodes"][0]["details"]["arguments"]["statement"].get<std::string>().rfind("WITH T AS", 0), 0u);
 }
 
+TEST_F(ToolTest, JsonOfEverySampleValidatesAgainstItsSchema) {
+    std::vector<std::string> command = {"/usr/bin/env", "python3",
+                                        std::string(QOR_SOURCE_DIR) + "/scripts/check_json_schema.py",
+                                        std::string(QOR_SOURCE_DIR) + "/docs/plan.schema.json"};
+    for (const char* name : kSamples) {
+        for (bool details : {false, true}) {
+            std::vector<std::string> args = {"show", "--format", "json", sample(name).string()};
+            if (details) args.push_back("--details");
+            const Outcome r = tool(args);
+            ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
+            const fs::path file = dir_ / (std::string(name) + (details ? "-details" : "") + ".json");
+            writeBytes(file, r.out);
+            command.push_back(file.string());
+        }
+    }
+    const Outcome checked = run(command);
+    ASSERT_NE(checked.status, 3) << "python3-jsonschema is missing: scripts/setup.sh installs it";
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+
+    // The checker rejects a document that breaks the schema.
+    nlohmann::json doc = nlohmann::json::parse(readBytesText(fs::path(command.back())));
+    doc["nodes"][1]["selfCost"] = -1;
+    doc["nodes"][1]["details"]["arguments"]["a1"] = "raw";
+    writeBytes(dir_ / "broken.json", doc.dump());
+    const Outcome broken = run({command[0], command[1], command[2], command[3], (dir_ / "broken.json").string()});
+    EXPECT_EQ(broken.status, 1) << broken.out << broken.err;
+    EXPECT_NE(broken.out.find("nodes/1/selfCost"), std::string::npos) << broken.out;
+    EXPECT_NE(broken.out.find("'a1' was unexpected"), std::string::npos) << broken.out;
+}
+
 // ---- Big plans ----------------------------------------------------------------------------------
 
 // One line of the tree: its depth (levels of indentation) and what it shows.
