@@ -873,7 +873,6 @@ TEST_F(ToolTest, ErrorsGiveTheirExitCodeAndAMessage) {
         {"raw without output files", {"raw", garbage.string()}, 2, "--global is required", ""},
         {"one file for both arrays", {"raw", garbage.string(), "--global", g, "--nodes", g}, 2,
          "two different files", ""},
-        {"no command", {}, 2, "A subcommand is required", ""},
         {"unknown command", {"frobnicate"}, 2, "A subcommand is required", ""},
         {"details with the records", {"show", "--format", "records", "--details", garbage.string()}, 2,
          "--details does not apply to --format records", ""},
@@ -922,6 +921,24 @@ TEST_F(ToolTest, EveryCommandHasHelp) {
         const Outcome r = tool(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("Usage: " + name + " [OPTIONS]"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(ToolTest, AloneItPrintsItsHelpAndItKnowsItsVersion) {
+    const Outcome alone = tool({});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_NE(alone.out.find("Usage: qorexplain [OPTIONS] SUBCOMMAND"), std::string::npos) << alone.out;
+    EXPECT_NE(alone.out.find("Exit status: 0 success"), std::string::npos) << alone.out;
+
+    const Outcome version = tool({"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, std::string("qorexplain ") + QOR_VERSION + "\n");
+
+    // Every option of show is explained, and so are the numbers.
+    const Outcome help = tool({"show", "--help"});
+    for (const char* text : {"--format", "records", "--details", "--top", "--find", "--depth", "--subtree", "--fold",
+                             "optimizer's estimates", "cost includes its inputs", "K, M, G, T"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
 }
 

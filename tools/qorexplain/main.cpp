@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Shows the plan of an explain snapshot as the plan viewer receives it, and the "
                  "viewer's stored settings.",
                  "qorexplain"};
+    app.set_version_flag("--version", std::string("qorexplain ") + QOR_VERSION);
     app.require_subcommand(1);
     app.footer(
         "Exit status: 0 success; 1 the request answered a failing return code (or nothing is "
@@ -318,6 +319,11 @@ int main(int argc, char** argv) {
     CLI::App* remove = settings->add_subcommand("delete", "Remove a user's settings");
     remove->add_option("--user", user, userHelp);
 
+    // Alone, the tool says what it can do.
+    if (argc <= 1) {
+        std::cout << app.help();
+        return kExitOk;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
