@@ -728,6 +728,18 @@ TEST_F(GeneratedPlanTest, FindListsEveryMatchWithItsPath) {
     EXPECT_EQ(listed, expected);
 }
 
+TEST_F(GeneratedPlanTest, HeaderReadsTheWholeSnapshotFromADatabase) {
+    // The version's string record lies far into the snapshot.
+    const fs::path db = database(readBytes(file_));
+    const Outcome r =
+        tool({"show", "--depth", "1", "--db", db.string(), "--query", "SELECT SNAPSHOT FROM PLANS WHERE ID = 1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nsnapshot    version 09.07.0, " + std::string(snap::hostOrder() == snap::Order::Big ? "big" : "little") +
+                         "-endian\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(GeneratedPlanTest, TopListsTheCostliestOperators) {
     const Outcome r = tool({"show", "--top", "5", file_.string()});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -208,10 +208,9 @@ std::string selectListOf(const std::string& query) {
 }
 
 // Runs the query once on its own to tell the caller what the request will
-// meet: no row, or a null value; keeps the first bytes of the value in
-// prefix. Fails (with a message) when the query does not run or selects no
-// column.
-bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::vector<std::uint8_t>& prefix,
+// meet: no row, or a null value; length receives the value's size. Fails
+// (with a message) when the query does not run or selects no column.
+bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::size_t& length,
                 std::string& error) {
     Statement probe;
     if (!probe.allocate(dbc, error)) return false;
@@ -222,10 +221,9 @@ bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::v
         error = "the query selects no column: " + cliMessage(probe.handle());
         return false;
     }
-    prefix.assign(kSnapshotPrefixBytes, 0);
+    unsigned char first = 0;
     SQLINTEGER indicator = 0;
-    if (SQLBindCol(probe.handle(), 1, SQL_C_BINARY, prefix.data(), static_cast<SQLINTEGER>(prefix.size()),
-                   &indicator) != SQL_SUCCESS) {
+    if (SQLBindCol(probe.handle(), 1, SQL_C_BINARY, &first, 1, &indicator) != SQL_SUCCESS) {
         error = cliMessage(probe.handle());
         return false;
     }
@@ -235,7 +233,7 @@ bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::v
     } else if ((fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) && indicator == SQL_NULL_DATA) {
         note = "the selected snapshot is null";
     } else if (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) {
-        prefix.resize(std::min(prefix.size(), static_cast<std::size_t>(std::max<SQLINTEGER>(indicator, 0))));
+        length = indicator > 0 ? static_cast<std::size_t>(indicator) : 0;
         // SQLDescribeCol reports the type of the row it stands on now.
         if (type != SQL_BLOB && type != SQL_CLOB) {
             note = "the query's first column is not a large object (SQL type " + std::to_string(type) + ")";
@@ -244,8 +242,28 @@ bool probeQuery(SQLHDBC dbc, const std::string& query, std::string& note, std::v
         error = "cannot fetch the query's row: " + cliMessage(probe.handle());
         return false;
     }
-    if (!note.empty()) prefix.clear();
     return true;
+}
+
+// The first column of the query's first row, of the length the probe
+// found, for what the plan header reads of the snapshot itself; empty when
+// it cannot be had.
+std::vector<std::uint8_t> firstValue(SQLHDBC dbc, const std::string& query, std::size_t length) {
+    std::vector<std::uint8_t> bytes;
+    if (length == 0 || length > kMaxSnapshotFileBytes) return bytes;
+    std::string error;
+    Statement statement;
+    if (!statement.allocate(dbc, error) || !statement.execute(query, error)) return bytes;
+    bytes.assign(length, 0);
+    SQLINTEGER indicator = 0;
+    const SQLRETURN fetched =
+        SQLBindCol(statement.handle(), 1, SQL_C_BINARY, bytes.data(), static_cast<SQLINTEGER>(length), &indicator) ==
+                SQL_SUCCESS
+            ? SQLFetch(statement.handle())
+            : SQL_ERROR;
+    if ((fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) || indicator <= 0) return {};
+    bytes.resize(std::min(length, static_cast<std::size_t>(indicator)));
+    return bytes;
 }
 
 // Opens the viewer's statement on query and calls the driver.
@@ -323,8 +341,8 @@ PlanResponse fromDatabase(const std::string& path, const std::string& query) {
     Connection connection;
     if (!connection.open(path, error)) return failure("cannot open database " + quoted(path) + ": " + error);
     std::string note;
-    std::vector<std::uint8_t> prefix;
-    if (!probeQuery(connection.handle(), query, note, prefix, error)) {
+    std::size_t length = 0;
+    if (!probeQuery(connection.handle(), query, note, length, error)) {
         return failure("cannot run the query on database " + quoted(path) + ": " + error);
     }
     PlanResponse response;
@@ -332,7 +350,7 @@ PlanResponse fromDatabase(const std::string& path, const std::string& query) {
         return failure("cannot run the query on database " + quoted(path) + ": " + error);
     }
     response.note = note;
-    response.snapshot = std::move(prefix);
+    if (note.empty() && response.rc == 0) response.snapshot = firstValue(connection.handle(), query, length);
     return response;
 }
 

@@ -39,15 +39,11 @@ struct PlanResponse {
     // Set when the query found no row, or a null snapshot, before the
     // request was made; the request then answers a failing code.
     std::string note;
-    // The snapshot's bytes as the tool read them, for what the arrays do
-    // not carry (version, byte order): the whole file, or the first
-    // kSnapshotPrefixBytes of the query's value. Empty when not read.
+    // The snapshot's bytes as the tool read them for what the arrays do not
+    // carry (version, byte order): the file, or the query's value after a
+    // successful request. Empty when not read.
     std::vector<std::uint8_t> snapshot;
 };
-
-// How much of a snapshot in a database the tool reads for itself: the
-// explain header and the first string records, where the version is.
-inline constexpr std::size_t kSnapshotPrefixBytes = 64 * 1024;
 
 // Makes the request. Every failure to reach the point of calling the
 // driver is reported through made = false with a message and exit code 2.
