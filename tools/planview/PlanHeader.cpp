@@ -1,7 +1,6 @@
 #include "PlanHeader.h"
 
 #include <cctype>
-#include <cmath>
 
 #include "NumberFormat.h"
 

@@ -1,7 +1,6 @@
 #include "PlanJson.h"
 
 #include <cmath>
-#include <cstring>
 #include <string_view>
 
 namespace qorview {

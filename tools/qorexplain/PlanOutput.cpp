@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 
 #include "NumberFormat.h"
 #include "PlanJson.h"
+#include "ShareColours.h"
 
 namespace qortool {
 
@@ -26,6 +26,8 @@ using qorview::kNone;
 using qorview::PlanAnalysis;
 using qorview::PlanNode;
 using qorview::PlanView;
+using qorview::ShareClass;
+using qorview::shareClass;
 using qorview::ViewItem;
 using Json = nlohmann::ordered_json;
 
@@ -583,32 +585,6 @@ const char* shapeOf(qorview::NodeKind kind) {
     return "box";
 }
 
-// The colour scale of the share of the plan's cost: white for the cheap,
-// then yellow to dark red.
-struct ShareClass {
-    double from;  // percent
-    const char* fill;
-    const char* font;
-    const char* text;
-};
-constexpr ShareClass kShareClasses[] = {
-    {0, "#ffffff", "black", "under 1%"},      {1, "#ffffcc", "black", "1% to 2.5%"},
-    {2.5, "#ffeda0", "black", "2.5% to 5%"},  {5, "#fed976", "black", "5% to 10%"},
-    {10, "#feb24c", "black", "10% to 20%"},   {20, "#fd8d3c", "black", "20% to 40%"},
-    {40, "#e31a1c", "white", "40% to 70%"},   {70, "#800026", "white", "70% and more"},
-};
-
-const ShareClass& shareClass(double share) {
-    const ShareClass* found = &kShareClasses[0];
-    for (const ShareClass& c : kShareClasses) {
-        if (share >= c.from) found = &c;
-    }
-    return *found;
-}
-
-// Operators from this share on are drawn with a heavy outline.
-constexpr double kStandOutShare = 20;
-
 // At most a few detail lines in a vertex, each cut short.
 std::string detailText(const Node& n) {
     constexpr std::size_t kLines = 6, kWidth = 60;
@@ -642,9 +618,9 @@ public:
              << "  edge [fontname=\"Helvetica\", fontsize=9];\n";
         for (std::size_t n : vertices_) vertex(n);
         for (std::size_t f = 0; f < view_.folds().size(); ++f) foldVertex(f);
-        for (const auto& [from, to] : edges_) {
-            out_ << "  " << from << " -> " << to.first;
-            if (!to.second.empty()) out_ << " [label=" << dotString(to.second) << "]";
+        for (const Edge& e : edges_) {
+            out_ << "  " << e.from << " -> " << e.to;
+            if (!e.label.empty()) out_ << " [label=" << dotString(e.label) << "]";
             out_ << ";\n";
         }
         legend();
@@ -705,7 +681,7 @@ private:
     }
 
     void edge(const std::string& from, const std::string& to, const std::string& label) {
-        if (drawn_.insert({from, to}).second) edges_.push_back({from, {to, label}});
+        if (drawn_.insert({from, to}).second) edges_.push_back(Edge{from, to, label});
     }
 
     // Inputs below their consumers; left to right (the root on the left)
@@ -742,7 +718,7 @@ private:
             }
             const ShareClass& c = shareClass(node.share.value_or(0.0));
             attributes += ", fillcolor=\"" + std::string(c.fill) + "\", fontcolor=" + c.font;
-            if (node.share && *node.share >= kStandOutShare) attributes += ", penwidth=3";
+            if (node.share && *node.share >= qorview::kStandOutShare) attributes += ", penwidth=3";
         } else if (node.rows) {
             label += "\nrows " + formatQuantity(*node.rows);
         }
@@ -776,7 +752,7 @@ private:
         out_ << "  legend [shape=plaintext, style=\"\", label=<<table border=\"0\" cellborder=\"1\" "
                 "cellspacing=\"0\" cellpadding=\"3\">\n"
              << "    <tr><td colspan=\"2\"><b>self cost, share of the plan's cost</b></td></tr>\n";
-        for (const ShareClass& c : kShareClasses) {
+        for (const ShareClass& c : qorview::kShareClasses) {
             out_ << "    <tr><td bgcolor=\"" << c.fill << "\" width=\"24\"></td><td align=\"left\">"
                  << htmlText(c.text) << "</td></tr>\n";
         }
@@ -791,7 +767,12 @@ private:
     std::set<std::size_t> matched_;
     std::vector<std::pair<std::size_t, std::size_t>> rankOf_;
     std::vector<std::size_t> vertices_;
-    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> edges_;
+    struct Edge {
+        std::string from;   // the input or object
+        std::string to;     // its consumer
+        std::string label;  // the input's rows
+    };
+    std::vector<Edge> edges_;
     std::set<std::pair<std::string, std::string>> drawn_;
     std::size_t leaves_ = 0;
     std::size_t levels_ = 0;
