@@ -629,7 +629,7 @@ protected:
 };
 
 TEST_F(GeneratedPlanTest, FoldKeepsTheCostlyInputsAndSummarisesTheRest) {
-    const Outcome r = tool({"show", "--fold", "1", file_.string()});
+    const Outcome r = tool({"show", "--fold", "1%", file_.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nview        inputs below 1% of the cost folded\n"), std::string::npos) << r.out;
     const std::vector<TreeLine> lines = treeLines(r.out);

@@ -101,9 +101,10 @@ const CLI::Validator kAtLeastOne(
     },
     "");
 
-// A percentage.
+// A percentage, with or without its sign ("0.5", "1%").
 const CLI::Validator kPercent(
     [](std::string& value) -> std::string {
+        if (!value.empty() && value.back() == '%') value.pop_back();
         char* end = nullptr;
         const double p = std::strtod(value.c_str(), &end);
         if (value.empty() || *end != '\0' || !(p >= 0 && p <= 100)) {
@@ -285,7 +286,7 @@ int main(int argc, char** argv) {
         show->add_option("--fold", fold,
                          "Fold every input whose cost is below PERCENT of the plan's cost: the folded inputs "
                          "of an operator become one summary (\"... 37 operators, 0.4% of cost\")")
-            ->check(kPercent)
+            ->transform(kPercent)
             ->type_name("PERCENT");
 
     CLI::App* raw = app.add_subcommand(
