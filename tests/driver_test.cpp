@@ -14,6 +14,7 @@
 #include "support/OperatorSnapshots.h"
 #include "support/PlanDatabase.h"
 #include "support/SnapshotBuilder.h"
+#include "support/Utf8CodePage.h"
 
 // Allocation failure on demand: once armed with a size, the next throwing
 // operator new or new[] of exactly that many bytes throws std::bad_alloc,
@@ -56,12 +57,6 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 namespace {
 
 using snap::Order;
-
-class Utf8Environment : public testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const testing::Environment* const utf8 = testing::AddGlobalTestEnvironment(new Utf8Environment);
 
 // A SQLite database holding snapshots, opened through the call-level
 // interface, with the viewer's statement positioned on a row.

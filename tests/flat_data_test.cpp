@@ -15,16 +15,11 @@
 #include <vector>
 
 #include "flat/QLData.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
 
 // A record of a given size whose contents a test writes by hand.
 class Record : public QLData {

@@ -7,14 +7,9 @@
 
 #include "flat/GlobalInfo.h"
 #include "model/StatementObjects.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
-
-class Utf8Environment : public testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const testing::Environment* const utf8 = testing::AddGlobalTestEnvironment(new Utf8Environment);
 
 // Reads the block the way the viewer does.
 struct Reader {

@@ -11,16 +11,11 @@
 
 #include "graph/QLxNode.h"
 #include "model/PlanOwner.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
 
 // A concrete node: its record is the node part alone.
 class TestNode : public QLxNode {

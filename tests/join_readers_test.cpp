@@ -20,16 +20,11 @@
 #include "support/ExpectedBytes.h"
 #include "support/ReaderChecks.h"
 #include "support/OperatorSnapshots.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
 
 using snap::Expect;
 using snap::readers::column;

@@ -18,17 +18,11 @@
 #include "entry/CVSServer.h"
 #include "platform/sqlo.h"
 #include "platform/sqlt.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// The process code page is looked up once: fix it before the first call.
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
 
 Bytes bytesOf(const char* p, std::size_t n) {
     return Bytes(reinterpret_cast<const unsigned char*>(p),

@@ -12,74 +12,17 @@
 #include "model/Operand.h"
 #include "model/PlanOwner.h"
 #include "model/StatRecords.h"
+#include "support/FlatReader.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
-
 // Decodes a record: little-endian integers, texts as a length 2n and n UCS-2
 // units, most significant byte first (ASCII expected). A read past the end
 // sets overrun() and yields zeros.
-class Reader {
-public:
-    Reader(const char* data, int size, int position = 0)
-        : data_(reinterpret_cast<const unsigned char*>(data)), size_(size), pos_(position) {}
-
-    std::uint32_t u32() {
-        if (!take(4)) return 0;
-        const unsigned char* p = data_ + pos_ - 4;
-        return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    }
-    unsigned char byte() { return take(1) ? data_[pos_ - 1] : 0; }
-    std::string text() {
-        std::uint32_t len = u32();
-        if (len % 2 != 0 || !take(static_cast<int>(len))) {
-            overrun_ = true;
-            return {};
-        }
-        std::string out;
-        for (std::uint32_t i = 0; i < len; i += 2) {
-            unsigned char high = data_[pos_ - len + i];
-            unsigned char low = data_[pos_ - len + i + 1];
-            out.push_back(high == 0 ? static_cast<char>(low) : '?');
-        }
-        return out;
-    }
-    // The next n bytes.
-    Bytes bytes(int n) {
-        if (!take(n)) return {};
-        return Bytes(data_ + pos_ - n, data_ + pos_);
-    }
-    // Skips a sub-record by its length field; returns that field.
-    std::uint32_t subRecord() {
-        std::uint32_t len = u32();
-        take(static_cast<int>(len));
-        return len;
-    }
-    int position() const { return pos_; }
-    bool overrun() const { return overrun_; }
-
-private:
-    bool take(int n) {
-        if (n < 0 || pos_ > size_ - n) {
-            overrun_ = true;
-            return false;
-        }
-        pos_ += n;
-        return true;
-    }
-    const unsigned char* data_;
-    int size_;
-    int pos_;
-    bool overrun_ = false;
-};
+using Reader = snap::FlatReader;
 
 Bytes recordOf(const QLData& d) {
     const auto* p = reinterpret_cast<const unsigned char*>(d.getBuffer());
@@ -286,7 +229,7 @@ TEST_F(Operands, TableRecordAtFullDepth) {
     EXPECT_EQ(r.u32(), 0u);
     EXPECT_EQ(r.text(), "T1") << "blanks stripped";
     EXPECT_EQ(r.u32(), 0u);
-    EXPECT_EQ(r.subRecord(), static_cast<std::uint32_t>(table->getStatistics()->getFlatLength() - 4));
+    EXPECT_EQ(r.subRecordLength(), static_cast<std::uint32_t>(table->getStatistics()->getFlatLength() - 4));
 
     const std::uint32_t columnBytes = r.u32();
     EXPECT_EQ(columnBytes, static_cast<std::uint32_t>(c1->getLength() + c2->getLength()));

@@ -29,6 +29,7 @@
 #include "support/PlanDatabase.h"
 #include "support/OperatorSnapshots.h"
 #include "support/SnapshotBuilder.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
 
@@ -36,12 +37,6 @@ using qorplan::Argument;
 using qorplan::DecodeResult;
 using qorplan::Node;
 using Strings = std::vector<std::string>;
-
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
 
 // ---- Reading decoded values back ---------------------------------------------------
 

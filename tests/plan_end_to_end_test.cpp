@@ -34,6 +34,7 @@
 #include "support/PlanDatabase.h"
 #include "support/PlanSnapshots.h"
 #include "support/SnapshotBuilder.h"
+#include "support/Utf8CodePage.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator statistics (its interface header is not
@@ -44,12 +45,6 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 using snap::Order;
-
-class Utf8Environment : public testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const testing::Environment* const utf8 = testing::AddGlobalTestEnvironment(new Utf8Environment);
 
 // Bytes the process holds in the heap right now.
 std::size_t allocatedBytes() {

@@ -12,19 +12,12 @@
 #include "stream/FramingRecords.h"
 #include "stream/PropertyReaders.h"
 #include "support/OperatorSnapshots.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
 
 using snap::Order;
 using snap::Values;
-
-// Flat records convert their texts: the code page is fixed before any test.
-class CodepageEnvironment : public testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-testing::Environment* const codepageEnvironment =
-    testing::AddGlobalTestEnvironment(new CodepageEnvironment);
 
 std::string text(const DString& s) { return std::string(s.contents(), s.length()); }
 std::string text(const DString* s) { return s != nullptr ? text(*s) : std::string("<null>"); }

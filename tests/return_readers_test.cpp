@@ -17,8 +17,10 @@
 #include "stream/OperatorReaders.h"
 #include "stream/SetupRecords.h"
 #include "support/ExpectedBytes.h"
+#include "support/FlatReader.h"
 #include "support/OperatorSnapshots.h"
 #include "support/SnapshotBuilder.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
 
@@ -26,12 +28,6 @@ using snap::SnapshotBuilder;
 using snap::Values;
 using Bytes = std::vector<unsigned char>;
 using ReaderFn = void (*)(QLStream&, Operator**, unsigned int*, jdbcCorvaneAnchor&);
-
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
 
 constexpr std::uint16_t kTrailingTable = 0x2018;
 constexpr std::uint16_t kScannedTable = 0x2010;
@@ -51,62 +47,7 @@ void sentinel(SnapshotBuilder& b) {
 
 // Decodes flat record bytes: little-endian integers, texts as a length 2n
 // and n UCS-2 units (ASCII expected). A read past the end sets overrun().
-class Reader {
-public:
-    Reader(const char* data, int size) : data_(reinterpret_cast<const unsigned char*>(data)), size_(size) {}
-
-    std::uint32_t u32() {
-        if (!take(4)) return 0;
-        const unsigned char* p = data_ + pos_ - 4;
-        return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    }
-    std::string text() {
-        std::uint32_t len = u32();
-        if (len % 2 != 0 || !take(static_cast<int>(len))) {
-            overrun_ = true;
-            return {};
-        }
-        std::string out;
-        for (std::uint32_t i = 0; i < len; i += 2) {
-            unsigned char high = data_[pos_ - len + i];
-            unsigned char low = data_[pos_ - len + i + 1];
-            out.push_back(high == 0 ? static_cast<char>(low) : '?');
-        }
-        return out;
-    }
-    void skip(int n) { take(n); }
-    // The node part that starts every node record, after the record length.
-    void nodePart() {
-        byte();
-        u32();   // node id
-        u32();   // parent
-        text();  // name
-        skip(static_cast<int>(4 * u32()));
-    }
-    Bytes rest(int end) {
-        Bytes out;
-        if (pos_ <= end && end <= size_) out.assign(data_ + pos_, data_ + end);
-        pos_ = end;
-        return out;
-    }
-    bool overrun() const { return overrun_; }
-
-private:
-    unsigned char byte() { return take(1) ? data_[pos_ - 1] : 0; }
-    bool take(int n) {
-        if (n < 0 || pos_ > size_ - n) {
-            overrun_ = true;
-            return false;
-        }
-        pos_ += n;
-        return true;
-    }
-    const unsigned char* data_;
-    int size_;
-    int pos_ = 0;
-    bool overrun_ = false;
-};
+using Reader = snap::FlatReader;
 
 using snap::Expect;
 

@@ -19,8 +19,10 @@
 #include "model/StatRecords.h"
 #include "stream/FramingRecords.h"
 #include "stream/OperatorReaders.h"
+#include "support/FlatReader.h"
 #include "support/OperatorSnapshots.h"
 #include "support/SnapshotBuilder.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
 
@@ -28,102 +30,12 @@ using snap::SnapshotBuilder;
 using snap::Values;
 using Strings = std::vector<std::string>;
 
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
-
 // ---- Reading flat records back ---------------------------------------------------
 
 // Little-endian integers; texts as a length 2n and n UCS-2 units, most
 // significant byte first (ASCII expected). A read past the end yields zeros
 // and sets overrun().
-class Reader {
-public:
-    Reader(const char* data, int size)
-        : data_(reinterpret_cast<const unsigned char*>(data)), size_(size) {}
-
-    std::uint32_t u32() {
-        if (!take(4)) return 0;
-        const unsigned char* p = data_ + pos_ - 4;
-        return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    }
-    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
-    std::int64_t i64() {
-        if (!take(8)) return 0;
-        std::uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = v << 8 | data_[pos_ - 8 + i];
-        return static_cast<std::int64_t>(v);
-    }
-    unsigned char byte() { return take(1) ? data_[pos_ - 1] : 0; }
-    std::string text() {
-        const std::uint32_t len = u32();
-        if (len % 2 != 0 || !take(static_cast<int>(len))) {
-            overrun_ = true;
-            return {};
-        }
-        std::string out;
-        for (std::uint32_t i = 0; i < len; i += 2) {
-            const unsigned char high = data_[pos_ - len + i];
-            const unsigned char low = data_[pos_ - len + i + 1];
-            out.push_back(high == 0 ? static_cast<char>(low) : '?');
-        }
-        return out;
-    }
-    void skip(int n) { take(n); }
-    void skipSubRecord() { take(static_cast<int>(u32())); }
-    // NAMES: a count and one text per name.
-    Strings names() {
-        Strings out;
-        for (std::uint32_t n = u32(); n > 0 && !overrun_; --n) out.push_back(text());
-        return out;
-    }
-    // LIST of predicate sub-records, each as "number text".
-    Strings predicates() {
-        Strings out;
-        for (std::uint32_t n = u32(); n > 0 && !overrun_; --n) {
-            u32();  // length
-            const std::int32_t number = i32();
-            text();  // selectivity
-            out.push_back(std::to_string(number) + " " + text());
-        }
-        return out;
-    }
-    // LIST of start/stop key sub-records, each as
-    // "number|text1|value2|selectivity|text2|text3|text4".
-    Strings keys() {
-        Strings out;
-        for (std::uint32_t n = u32(); n > 0 && !overrun_; --n) {
-            u32();  // length
-            std::string k = std::to_string(i32());
-            k += "|" + text();
-            k += "|" + std::to_string(i32());
-            k += "|" + text();
-            k += "|" + text();
-            k += "|" + text();
-            k += "|" + text();
-            out.push_back(k);
-        }
-        return out;
-    }
-    bool overrun() const { return overrun_; }
-
-private:
-    bool take(int n) {
-        if (n < 0 || pos_ > size_ - n) {
-            overrun_ = true;
-            return false;
-        }
-        pos_ += n;
-        return true;
-    }
-    const unsigned char* data_;
-    int size_;
-    int pos_ = 0;
-    bool overrun_ = false;
-};
+using Reader = snap::FlatReader;
 
 // The input-arguments part of an operator's flat record, after its length
 // field: the node part, the cost and the property sub-records are passed.
@@ -136,8 +48,8 @@ Reader inputArgs(Operator& op) {
     r.u32();   // parent id
     r.text();  // name
     r.skip(4 * static_cast<int>(r.u32()));
-    r.skipSubRecord();  // cost
-    r.skipSubRecord();  // property
+    r.subRecord();  // cost
+    r.subRecord();  // property
     r.u32();            // input-arguments length
     return r;
 }

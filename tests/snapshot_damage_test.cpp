@@ -16,14 +16,9 @@
 #include "model/PlanOwner.h"
 #include "support/PlanSnapshots.h"
 #include "support/SnapshotBuilder.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
-
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
 
 // Builds the plan and, when it builds, every record; checks the records'
 // length fields. Returns whether the plan was built.

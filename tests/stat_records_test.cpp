@@ -17,14 +17,9 @@
 #include "model/OperatorRecords.h"
 #include "model/QLSequence.h"
 #include "model/StatRecords.h"
+#include "support/Utf8CodePage.h"
 
 namespace {
-
-class Utf8CodePage : public ::testing::Environment {
-public:
-    void SetUp() override { setenv("QOR_CODEPAGE", "1208", 1); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Utf8CodePage);
 
 // ---- Decoding flat bytes -----------------------------------------------------
 
