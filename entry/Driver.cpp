@@ -16,11 +16,18 @@ enum : unsigned int { kProbeProcessBLOB = 456654951u };
 // Builds every node's record and concatenates them, in sequence order, into
 // one array of total + 1 bytes whose last byte is zero. Each record is built
 // once, when it is counted, and then copied; only a node whose record could
-// not be had then is built again.
+// not be had then is built again. A record that failed (QLData::
+// recordFailed) fails the request: the viewer never gets a short array.
 void assembleFlatNodes(QLSequence& flatNodes, QLMessage& msg) {
     std::uint64_t total = 0;
-    for (QLElement* c = flatNodes.head; c != nullptr && c->payload != nullptr; c = c->next)
-        total += static_cast<std::uint32_t>(static_cast<QLxNode*>(c->payload)->createFlatDetails());
+    for (QLElement* c = flatNodes.head; c != nullptr && c->payload != nullptr; c = c->next) {
+        auto* node = static_cast<QLxNode*>(c->payload);
+        total += static_cast<std::uint32_t>(node->createFlatDetails());
+        if (node->recordFailed()) {
+            msg.rc = -1;
+            return;
+        }
+    }
     msg.rc = 0;
     if (total == 0) return;
     if (total >= 0xFFFFFFFFull) {
@@ -39,6 +46,10 @@ void assembleFlatNodes(QLSequence& flatNodes, QLMessage& msg) {
     for (QLElement* c = flatNodes.head; c != nullptr && c->payload != nullptr; c = c->next) {
         QLxNode* node = static_cast<QLxNode*>(c->payload);
         if (node->getBuffer() == nullptr) node->createFlatDetails();
+        if (node->recordFailed()) {
+            position = total + 1;
+            break;
+        }
         if (node->getLength() > 0 && node->getBuffer() != nullptr) {
             const std::uint64_t length = static_cast<std::uint64_t>(node->getLength());
             // A record whose rebuild came out otherwise than when it was
@@ -98,11 +109,21 @@ void processBLOB(QLMessage& msg, PlanOwner& owner) {
     }
     unsigned int length = 0;
     char* global = r.plan->getGlobalInfo(length);
+    if (r.plan->globalInfoFailed()) {
+        msg.rc = -1;
+        return;
+    }
     if (global != nullptr) {
         msg.pGlobalInfo = reinterpret_cast<unsigned char*>(global);
         msg.globalInfoLength = length;
     }
     assembleFlatNodes(r.flatNodes, msg);
+    if (msg.rc != 0) {
+        // A request that fails has no outputs.
+        delete[] msg.pGlobalInfo;
+        msg.pGlobalInfo = nullptr;
+        msg.globalInfoLength = 0;
+    }
 }
 
 }  // namespace

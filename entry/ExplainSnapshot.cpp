@@ -71,5 +71,6 @@ char* ExplainSnapshot::getGlobalInfo(unsigned int& length) {
     values.dbHeap = dbHeap;
     values.commSpeed = commSpeed;
     values.headerFlag = static_cast<signed char>(headerFlag);
-    return buildGlobalInfo(values, *refTablespaces, *refFunctions, *refBufferpools, length);
+    return buildGlobalInfo(values, *refTablespaces, *refFunctions, *refBufferpools, length,
+                           &globalInfoFailed_);
 }

@@ -29,8 +29,13 @@ public:
     int getQueryDegree() const { return queryDegree; }
 
     // The global information block: a new array the caller frees with
-    // delete[]; length receives its size.
+    // delete[]; length receives its size. Null when memory could not be had
+    // or the block failed (globalInfoFailed()).
     char* getGlobalInfo(unsigned int& length);
+    // Whether the last getGlobalInfo() failed because a record in the block
+    // failed (QLData::recordFailed): the request must fail, not go on
+    // without the block.
+    bool globalInfoFailed() const { return globalInfoFailed_; }
 
 private:
     QLxNode* root = nullptr;
@@ -42,4 +47,5 @@ private:
     DString machineClass;
     int queryDegree = 0;
     char headerFlag = 0;
+    bool globalInfoFailed_ = false;
 };

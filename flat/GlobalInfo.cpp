@@ -1,8 +1,10 @@
 #include "flat/GlobalInfo.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "flat/QLData.h"
 #include "platform/sqlo.h"
@@ -18,66 +20,74 @@ unsigned int environmentSwitch() {
 }
 
 // Rebuilds every object's record; returns the summed length.
-unsigned int buildRecords(const QLSequence& objects) {
-    unsigned int sum = 0;
+std::int64_t buildRecords(const QLSequence& objects) {
+    std::int64_t sum = 0;
     for (QLElement* c = objects.head; c != nullptr && c->payload != nullptr; c = c->next)
-        sum += static_cast<unsigned int>(static_cast<QLData*>(c->payload)->createFlatDetails());
+        sum += static_cast<QLData*>(c->payload)->createFlatDetails();
     return sum;
 }
 
-void copyRecords(const QLSequence& objects, char* target, int& position) {
-    for (QLElement* c = objects.head; c != nullptr && c->payload != nullptr; c = c->next) {
-        const QLData* object = static_cast<const QLData*>(c->payload);
-        if (object->getLength() > 0) {
-            std::memcpy(target + position, object->getBuffer(),
-                        static_cast<std::size_t>(object->getLength()));
-            position += object->getLength();
-        }
-    }
+// The records of the objects, back to back.
+template <class Sink>
+void records(Sink& s, const QLSequence& objects) {
+    for (QLElement* c = objects.head; c != nullptr && c->payload != nullptr; c = c->next)
+        s.record(*static_cast<const QLData*>(c->payload));
 }
 
 }  // namespace
 
 char* buildGlobalInfo(const GlobalValues& values, const QLSequence& tablespaces,
                       const QLSequence& functions, const QLSequence& bufferpools,
-                      unsigned int& length) {
+                      unsigned int& length, bool* failed) {
+    length = 0;
+    if (failed != nullptr) *failed = false;
     char degree[16], heap[16];
     std::snprintf(degree, sizeof degree, "%d", values.queryDegree);
     std::snprintf(heap, sizeof heap, "%d", values.dbHeap);
-    DString speed = qlFormatNumber(values.commSpeed);
+    const DString speed = qlFormatNumber(values.commSpeed);
     const unsigned int envSwitch = environmentSwitch();
 
-    const unsigned int t = buildRecords(tablespaces);
-    const unsigned int f = buildRecords(functions);
-    const unsigned int b = buildRecords(bufferpools);
+    const std::int64_t t = buildRecords(tablespaces);
+    const std::int64_t f = buildRecords(functions);
+    const std::int64_t b = buildRecords(bufferpools);
 
-    const std::size_t m = DBuffer::fromContents(values.machineClass.contents()).length();
-    const std::size_t textBytes = m + std::strlen(degree) + std::strlen(heap) + speed.length();
-    // The object records are counted twice: once where they stand, once as
-    // the zero fill at the end that the viewer expects.
-    const unsigned int total =
-        static_cast<unsigned int>(40 + 2 * textBytes) + 2 * (t + f + b);
-    length = total;
-
-    char* block = new (std::nothrow) char[total];
-    if (block == nullptr) {
-        length = 0;
+    // The block after its length field. The object records are carried
+    // twice: once where they stand, once as the zero fill at the end that
+    // the viewer expects.
+    auto describe = [&](auto& s) {
+        s.text(values.machineClass);
+        s.text(degree);
+        s.text(heap);
+        s.text(speed);
+        s.u32(envSwitch);
+        s.i32(values.headerFlag);
+        s.u32(static_cast<std::uint32_t>(t));
+        records(s, tablespaces);
+        s.u32(static_cast<std::uint32_t>(f));
+        records(s, functions);
+        s.u32(static_cast<std::uint32_t>(b));
+        records(s, bufferpools);
+        s.zeros(static_cast<std::size_t>(t + f + b));
+    };
+    qlflat::FieldCounter count;
+    describe(count);
+    const std::int64_t total = 4 + count.bytes();
+    if (count.fault() || total > 0xFFFFFFFFll) {
+        // An object's record failed, or the block cannot say its length.
+        if (failed != nullptr) *failed = true;
         return nullptr;
     }
-    std::memset(block, 0, total);
-    int position = 0;
-    QLData::addData(total - 4, block, position);
-    QLData::addData(values.machineClass.contents(), block, position);
-    QLData::addData(static_cast<const char*>(degree), block, position);
-    QLData::addData(static_cast<const char*>(heap), block, position);
-    QLData::addData(speed.contents(), block, position);
-    QLData::addData(envSwitch, block, position);
-    QLData::addData(static_cast<unsigned int>(static_cast<int>(values.headerFlag)), block, position);
-    QLData::addData(t, block, position);
-    copyRecords(tablespaces, block, position);
-    QLData::addData(f, block, position);
-    copyRecords(functions, block, position);
-    QLData::addData(b, block, position);
-    copyRecords(bufferpools, block, position);
+    char* block = new (std::nothrow) char[static_cast<std::size_t>(total)];
+    if (block == nullptr) return nullptr;
+    qlflat::FieldWriter out(block, total, 0);
+    out.u32(static_cast<std::uint32_t>(total - 4));
+    describe(out);
+    if (out.fault() || out.position() != total) {
+        qlflat::recordSizeMismatch(typeid(GlobalValues), "information block", total, out.position());
+        delete[] block;
+        if (failed != nullptr) *failed = true;
+        return nullptr;
+    }
+    length = static_cast<unsigned int>(total);
     return block;
 }

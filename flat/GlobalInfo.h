@@ -19,6 +19,9 @@ inline constexpr int kGlobalInfoSwitchSetting = 87;
 // Builds the block (a new array of `length` bytes that the caller frees with
 // delete[]), rebuilding the flat record of every listed object. The lists
 // hold QLData objects; each walk stops at the first cell without one.
+// Null (length 0) when memory could not be had, and null with *failed set
+// when an object's record failed (QLData::recordFailed) or the block would
+// not be what it counted: a block is never handed out short.
 char* buildGlobalInfo(const GlobalValues& values, const QLSequence& tablespaces,
                       const QLSequence& functions, const QLSequence& bufferpools,
-                      unsigned int& length);
+                      unsigned int& length, bool* failed = nullptr);

@@ -1,10 +1,14 @@
 // Flat record buffer and the primitives that encode one value into it.
 #include "flat/QLData.h"
 
+#include <cxxabi.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "entry/CVSServer.h"
@@ -26,7 +30,7 @@ std::size_t textBytes(const char* text) {
     return n > kMaxTextBytes ? 0 : n;
 }
 
-int textFieldLen(std::size_t n) { return static_cast<int>(4 + 2 * n); }
+std::int64_t fieldLen(std::size_t n) { return 4 + 2 * static_cast<std::int64_t>(n); }
 
 void writeU32LittleEndian(char* p, std::uint32_t v) {
     p[0] = static_cast<char>(v & 0xFFu);
@@ -62,7 +66,7 @@ void writeTextForm(char* target, int& position, const char* text, std::size_t n)
     }
     std::memset(units + produced, 0, room - produced);
     writeU32LittleEndian(field, static_cast<std::uint32_t>(room));
-    position += textFieldLen(n);
+    position += static_cast<int>(fieldLen(n));
 }
 
 // "%.10f" of value into out; NaN and infinities as "nan", "inf", "-inf".
@@ -107,68 +111,44 @@ void QLData::beginRecord(int total, int& position) {
     addData(static_cast<unsigned int>(total - 4), position);
 }
 
-// Every member writer checks that its bytes lie inside the record. A record
-// is sized before it is written, so a write that does not fit is a sizing
-// fault: it writes nothing but still advances the position, and the rest of
-// the record keeps its layout.
-bool QLData::fits(int position, std::size_t count) const {
-    return buffer != nullptr && position >= 0 &&
-           count <= static_cast<std::size_t>(length) &&
-           static_cast<std::size_t>(position) <= static_cast<std::size_t>(length) - count;
-}
-
 // ---- Writers into this object's buffer -------------------------------------
+// Each checks that its bytes lie inside the record: one that does not fit
+// writes nothing but still advances the position (FieldWriter).
 
 void QLData::addData(unsigned int value, int& position) {
-    if (fits(position, 4)) writeU32LittleEndian(buffer + position, value);
-    position += 4;
+    writeAt(position, [&](qlflat::FieldWriter& out) { out.u32(value); });
 }
 
 void QLData::addData(int value, int& position) { addData(static_cast<unsigned int>(value), position); }
 
 void QLData::addData(unsigned long value, int& position) {
-    if (fits(position, 8)) writeU64LittleEndian(buffer + position, value);
-    position += 8;
+    writeAt(position, [&](qlflat::FieldWriter& out) { out.i64(static_cast<std::int64_t>(value)); });
 }
 
 void QLData::addData(long value, int& position) { addData(static_cast<unsigned long>(value), position); }
 
 void QLData::addData(char value, int& position) {
-    if (fits(position, 1)) buffer[position] = value;
-    position += 1;
+    writeAt(position, [&](qlflat::FieldWriter& out) { out.byte(static_cast<unsigned char>(value)); });
 }
 
 void QLData::addData(unsigned char value, int& position) { addData(static_cast<char>(value), position); }
 
 void QLData::addData(const char* text, int& position) {
-    std::size_t n = textBytes(text);
-    if (fits(position, static_cast<std::size_t>(textFieldLen(n)))) {
-        writeTextForm(buffer, position, text, n);
-    } else {
-        position += textFieldLen(n);
-    }
+    writeAt(position, [&](qlflat::FieldWriter& out) { out.text(text); });
 }
 
 void QLData::addData(const DString& text, int& position) { addData(text.contents(), position); }
 
 void QLData::addData(const DString* text, int& position) {
-    if (text == nullptr) {
-        addData(0u, position);
-        return;
-    }
-    addData(text->contents(), position);  // an empty text gives a length of 0
+    writeAt(position, [&](qlflat::FieldWriter& out) { out.opt(text); });
 }
 
 void QLData::appendData(const char* source, int& position, unsigned int count) {
-    if (source == nullptr) return;
-    if (fits(position, count)) std::memcpy(buffer + position, source, count);
-    position += static_cast<int>(count);
+    writeAt(position, [&](qlflat::FieldWriter& out) { out.raw(source, count); });
 }
 
 void QLData::addNumber(double value, int& position) {
-    char text[kNumberBufferSize];
-    formatNumber(value, text);
-    addData(static_cast<const char*>(text), position);
+    writeAt(position, [&](qlflat::FieldWriter& out) { out.number(value); });
 }
 
 // ---- Writers into a caller's array -----------------------------------------
@@ -190,19 +170,111 @@ void QLData::addNumber(double value, char* target, int& position) {
 
 // ---- Sizes -------------------------------------------------------------------
 
-int QLData::textLen(const char* text) { return textFieldLen(textBytes(text)); }
+int QLData::textLen(const char* text) { return static_cast<int>(fieldLen(textBytes(text))); }
 
 int QLData::textLen(const DString& text) { return textLen(text.contents()); }
 
 int QLData::textLen(const DString* text) { return text == nullptr ? 4 : textLen(text->contents()); }
 
-int QLData::numberLen(double value) {
-    char text[kNumberBufferSize];
-    return static_cast<int>(formatNumber(value, text));
-}
+int QLData::numberLen(double value) { return qlflat::numberTextLen(value); }
 
 DString qlFormatNumber(double value) {
     char text[kNumberBufferSize];
     formatNumber(value, text);
     return DString(text);
 }
+
+// ---- Field descriptions ------------------------------------------------------
+
+namespace qlflat {
+
+std::int64_t textFieldLen(const char* text) { return fieldLen(textBytes(text)); }
+
+int numberTextLen(double value) {
+    char text[kNumberBufferSize];
+    return static_cast<int>(formatNumber(value, text));
+}
+
+void recordSizeMismatch(const std::type_info& type, const char* what, std::int64_t counted,
+                        std::int64_t written) {
+    if (!kStrictRecordSizes) return;
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::fprintf(stderr,
+                 "qorexplain: flat %s of %s: counted %lld bytes, wrote %lld: its size and its "
+                 "bytes disagree\n",
+                 what, status == 0 && name ? name.get() : type.name(),
+                 static_cast<long long>(counted), static_cast<long long>(written));
+    std::abort();
+}
+
+void FieldCounter::record(const QLData& built) {
+    if (built.recordFailed() || built.getBuffer() == nullptr) fault_ = true;
+    bytes_ += built.getLength();
+}
+
+bool FieldWriter::room(std::int64_t n) {
+    if (fits(n)) return true;
+    fault_ = true;
+    return false;
+}
+
+void FieldWriter::u32(std::uint32_t v) {
+    if (room(4)) writeU32LittleEndian(data_ + pos_, v);
+    pos_ += 4;
+}
+
+void FieldWriter::i64(std::int64_t v) {
+    if (room(8)) writeU64LittleEndian(data_ + pos_, static_cast<std::uint64_t>(v));
+    pos_ += 8;
+}
+
+void FieldWriter::byte(unsigned char v) {
+    if (room(1)) data_[pos_] = static_cast<char>(v);
+    pos_ += 1;
+}
+
+void FieldWriter::text(const char* t) {
+    const std::size_t n = textBytes(t);
+    const std::int64_t size = fieldLen(n);
+    if (room(size)) {
+        int at = static_cast<int>(pos_);
+        writeTextForm(data_, at, t, n);
+    }
+    pos_ += size;
+}
+
+void FieldWriter::opt(const DString* t) {
+    if (t == nullptr) {
+        u32(0);
+    } else {
+        text(t->contents());  // an empty text gives a length of 0
+    }
+}
+
+void FieldWriter::number(double v) {
+    char formatted[kNumberBufferSize];
+    formatNumber(v, formatted);
+    text(static_cast<const char*>(formatted));
+}
+
+void FieldWriter::zeros(std::size_t n) {
+    const auto size = static_cast<std::int64_t>(n);
+    if (room(size)) std::memset(data_ + pos_, 0, n);
+    pos_ += size;
+}
+
+void FieldWriter::raw(const char* source, std::size_t n) {
+    if (source == nullptr) return;
+    const auto size = static_cast<std::int64_t>(n);
+    if (room(size)) std::memcpy(data_ + pos_, source, n);
+    pos_ += size;
+}
+
+void FieldWriter::record(const QLData& built) {
+    if (built.recordFailed() || built.getBuffer() == nullptr) fault_ = true;
+    raw(built.getBuffer(), static_cast<std::size_t>(built.getLength()));
+}
+
+}  // namespace qlflat

@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
+#include "flat/FlatFields.h"
 #include "platform/DString.h"
 
 class QLData {
@@ -23,6 +25,22 @@ public:
 
     const char* getBuffer() const { return buffer; }
     int getLength() const { return length; }
+    // Whether the last build of this record failed: its written length
+    // differed from its counted one, a record it carries failed, or it was
+    // too large to be a record. A failed record has no buffer, and a plan
+    // request that meets one fails (rc -1).
+    bool recordFailed() const { return recordFailed_; }
+
+    // Runs write(FieldWriter&) over this object's record from position on
+    // and takes the position back. A write that did not fit fails the
+    // record.
+    template <class Write>
+    void writeAt(int& position, Write&& write) {
+        qlflat::FieldWriter out(buffer, length, position);
+        write(out);
+        position = static_cast<int>(out.position());
+        if (out.fault()) recordFailed_ = true;
+    }
 
     // ---- Writers into this object's buffer; each advances position ----------
     void addData(unsigned int value, int& position);
@@ -51,15 +69,48 @@ public:
     static int numberLen(double value);        // text length of "%.10f"
 
 protected:
+    // Builds this object's record from the one description of its fields,
+    // describe(sink): counts them, allocates 4 + their size, writes that
+    // size at position 0 and then the fields. Returns the record's length;
+    // 0 (no buffer) when memory could not be had, and 0 with the record
+    // failed when it is too large or its written length differs from the
+    // counted one.
+    template <class Describe>
+    int buildRecord(Describe&& describe) {
+        releaseBuffer();
+        recordFailed_ = false;
+        qlflat::FieldCounter count;
+        describe(count);
+        const std::int64_t total = 4 + count.bytes();
+        if (count.fault() || total > qlflat::kMaxRecordBytes) {
+            recordFailed_ = true;
+            return 0;
+        }
+        buffer = new (std::nothrow) char[static_cast<std::size_t>(total)]();
+        if (buffer == nullptr) return 0;
+        length = static_cast<int>(total);
+        qlflat::FieldWriter out(buffer, total, 0);
+        out.u32(static_cast<std::uint32_t>(total - 4));
+        describe(out);
+        if (out.fault() || out.position() != total) {
+            qlflat::recordSizeMismatch(typeid(*this), "record", total, out.position());
+            releaseBuffer();
+            recordFailed_ = true;
+            return 0;
+        }
+        return length;
+    }
+
     // Drops any previous record, allocates `total` zero bytes, and writes
     // total - 4 at position 0; position ends at 4.
     void beginRecord(int total, int& position);
     void releaseBuffer();
-    // Whether count bytes at position lie inside the record.
-    bool fits(int position, std::size_t count) const;
 
     char* buffer = nullptr;
     int length = 0;
+
+private:
+    bool recordFailed_ = false;
 };
 
 // Formats a fractional number as "%.10f" (a float is widened first).

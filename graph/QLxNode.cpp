@@ -139,29 +139,18 @@ QLxNode* QLxNode::getPreviousChild() {
     return payloadOf(cursor_);
 }
 
-// Node part: type (1), id (4), parent's id (4), name (4 + 2n), number of
-// children (4), their ids (4 each), plus four spare bytes that stay zero.
 int QLxNode::getNodeDetailsLen() {
     traceEntry(kProbeGetNodeDetailsLen);
-    int len = 1 + 4 + 4 + textLen(getName()) + 4 + 4 * static_cast<int>(childCount()) + 4;
+    qlflat::FieldCounter count;
+    nodePart(count);
+    const int len = static_cast<int>(count.bytes() + 4);
     traceExit(kProbeGetNodeDetailsLen, len);
     return len;
 }
 
 void QLxNode::addNodeDetails(int& position) {
     traceEntry(kProbeAddNodeDetails);
-    addData(nodeType, position);
-    addData(nodeId, position);
-    if (parent_ != nullptr) {
-        addData(parent_->nodeId, position);
-    } else {
-        position += 4;  // no parent: stays zero
-    }
-    addData(getName(), position);
-    addData(childCount(), position);
-    for (const QLElement* cell = firstCell(); cell != nullptr; cell = cellAfter(cell)) {
-        addData(payloadOf(cell)->nodeId, position);
-    }
+    writeAt(position, [this](qlflat::FieldWriter& out) { nodePart(out); });
     traceExit(kProbeAddNodeDetails);
 }
 

@@ -33,9 +33,15 @@ public:
     QLxNode* getNextChild();
     QLxNode* getPreviousChild();
 
-    // Node part of a flat record: 21 + 2n + 4c bytes for a name of n bytes
-    // and c children (four more than addNodeDetails writes; they stay zero).
+    // Node part of a flat record: type, id, the parent's id (0 without a
+    // parent), name, the number of children and their ids; 17 + 2n + 4c
+    // bytes for a name of n bytes and c children.
+    template <class Sink>
+    void nodePart(Sink& s) const;
+    // Size of the node part plus the four zero bytes that close the record:
+    // 21 + 2n + 4c.
     int getNodeDetailsLen();
+    // Writes the node part into this node's record.
     void addNodeDetails(int& position);
 
     char getNodeType() const { return nodeType; }
@@ -69,6 +75,18 @@ private:
 
     friend void addChildrenToSeq(QLxNode* node, QLSequence& flatNodes);
 };
+
+template <class Sink>
+void QLxNode::nodePart(Sink& s) const {
+    s.byte(static_cast<unsigned char>(nodeType));
+    s.u32(nodeId);
+    s.u32(parent_ != nullptr ? parent_->nodeId : 0u);
+    s.text(getName());
+    s.u32(childCount());
+    for (const QLElement* cell = firstCell(); cell != nullptr; cell = cellAfter(cell)) {
+        s.u32(static_cast<const QLxNode*>(cell->payload)->nodeId);
+    }
+}
 
 // Appends node's descendants to flatNodes in pre-order, setting each one's
 // parent and numbering it by its position. Recursion is bounded by

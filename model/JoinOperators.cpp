@@ -4,13 +4,6 @@
 #include "model/OperatorRecords.h"
 #include "model/Operators.h"
 
-using qlflat::addI64;
-using qlflat::addList;
-using qlflat::addU32;
-using qlflat::listLen;
-using qlflat::kU32;
-using qlflat::kI64;
-
 // ---- NLJN_OP -------------------------------------------------------------------------
 
 NLJN_OP::NLJN_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
@@ -29,19 +22,19 @@ NLJN_OP::~NLJN_OP() {
     delete a3;
 }
 
-int NLJN_OP::getInputArgsLen() {
-    return storeInputArgsLen(kU32 + 2 * kU32 + 2 * kI64 + listLen(a1) + listLen(a3));
+template <class Sink>
+void NLJN_OP::inputArgs(Sink& s) const {
+    s.u32(a2);
+    s.u32(a4);
+    s.i64(a5);
+    s.i64(a6);
+    qlflat::list(s, a1);
+    qlflat::list(s, a3);
 }
 
-void NLJN_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addU32(target, position, a2);
-    addU32(target, position, a4);
-    addI64(target, position, a5);
-    addI64(target, position, a6);
-    addList(target, position, a1);
-    addList(target, position, a3);
-}
+int NLJN_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void NLJN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- MSJN_OP -------------------------------------------------------------------------
 
@@ -66,22 +59,21 @@ MSJN_OP::~MSJN_OP() {
     delete a5;
 }
 
-int MSJN_OP::getInputArgsLen() {
-    return storeInputArgsLen(kU32 + 3 * kU32 + listLen(a1) + listLen(a2) + listLen(a3) +
-                             listLen(a4) + listLen(a5));
+template <class Sink>
+void MSJN_OP::inputArgs(Sink& s) const {
+    s.u32(a6);
+    s.u32(a7);
+    s.u32(a8);
+    qlflat::list(s, a1);
+    qlflat::list(s, a2);
+    qlflat::list(s, a3);
+    qlflat::list(s, a4);
+    qlflat::list(s, a5);
 }
 
-void MSJN_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addU32(target, position, a6);
-    addU32(target, position, a7);
-    addU32(target, position, a8);
-    addList(target, position, a1);
-    addList(target, position, a2);
-    addList(target, position, a3);
-    addList(target, position, a4);
-    addList(target, position, a5);
-}
+int MSJN_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void MSJN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- HSJN_OP -------------------------------------------------------------------------
 
@@ -101,16 +93,16 @@ HSJN_OP::~HSJN_OP() {
     delete a2;
 }
 
-int HSJN_OP::getInputArgsLen() {
-    return storeInputArgsLen(kU32 + 4 * kU32 + listLen(a1) + listLen(a2));
+template <class Sink>
+void HSJN_OP::inputArgs(Sink& s) const {
+    s.u32(a3);
+    s.u32(a5);
+    s.u32(a4);
+    s.u32(a6);
+    qlflat::list(s, a1);
+    qlflat::list(s, a2);
 }
 
-void HSJN_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addU32(target, position, a3);
-    addU32(target, position, a5);
-    addU32(target, position, a4);
-    addU32(target, position, a6);
-    addList(target, position, a1);
-    addList(target, position, a2);
-}
+int HSJN_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void HSJN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }

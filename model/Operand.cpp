@@ -133,12 +133,12 @@ Explained_Index* Referenced_Table::getReferencedIndex() {
 Explained_Index* Referenced_Table::getNextReferencedIndex() { return findReferencedIndex(); }
 
 int Referenced_Table::createFlatDetails() {
-    releaseBuffer();
     RefTableStat zeroStat = emptyTableStat();
     RefTableStat& stat = statistics != nullptr ? *statistics : zeroStat;
 
-    // Columns and indexes are walked up to the end of the list or the first
-    // cell without payload, the same way in both passes.
+    // The records of the columns and indexes are built first: the table's
+    // record carries their lengths before their bytes. Both lists are walked
+    // up to their end or the first cell without payload.
     std::int64_t columnBytes = 0;
     for (QLElement* cell = columns->head; cell != nullptr && cell->payload != nullptr;
          cell = nextIn(*columns, cell)) {
@@ -155,31 +155,23 @@ int Referenced_Table::createFlatDetails() {
     }
     indexCursor = nullptr;
 
-    std::int64_t total =
-        std::int64_t{getNodeDetailsLen()} + stat.getFlatDetailsLen() + 4 + columnBytes + 4 +
-        indexBytes + 4;
-    if (total > qlflat::kMaxRecordBytes) return 0;  // too large to be a record
-
-    int position = 0;
-    beginRecord(static_cast<int>(total), position);
-    if (buffer == nullptr) return 0;
-    addNodeDetails(position);
-    stat.addFlatDetails(*this, position);
-    addData(static_cast<unsigned int>(columnBytes), position);
-    for (QLElement* cell = columns->head; cell != nullptr && cell->payload != nullptr;
-         cell = nextIn(*columns, cell)) {
-        auto* column = static_cast<ReferencedColumn*>(cell->payload);
-        appendData(column->getBuffer(), position, static_cast<unsigned int>(column->getLength()));
-    }
-    addData(static_cast<unsigned int>(indexBytes), position);
-    for (indexCursor = indexes.head; indexCursor != nullptr && indexCursor->payload != nullptr;
-         indexCursor = nextIn(indexes, indexCursor)) {
-        auto* index = static_cast<Explained_Index*>(indexCursor->payload);
-        appendData(index->getBuffer(), position, static_cast<unsigned int>(index->getLength()));
-    }
-    indexCursor = nullptr;
-    // The last four bytes stay zero.
-    return length;
+    return buildRecord([&](auto& s) {
+        nodePart(s);
+        s.sub(stat);
+        s.u32(static_cast<std::uint32_t>(columnBytes));
+        for (QLElement* cell = columns->head; cell != nullptr && cell->payload != nullptr;
+             cell = nextIn(*columns, cell)) {
+            s.record(*static_cast<const ReferencedColumn*>(cell->payload));
+        }
+        s.u32(static_cast<std::uint32_t>(indexBytes));
+        // The index cursor walks the list and is left at its end (null).
+        for (indexCursor = indexes.head; indexCursor != nullptr && indexCursor->payload != nullptr;
+             indexCursor = nextIn(indexes, indexCursor)) {
+            s.record(*static_cast<const Explained_Index*>(indexCursor->payload));
+        }
+        indexCursor = nullptr;
+        s.zeros(4);  // the record's closing zero bytes
+    });
 }
 
 unsigned int Referenced_Table::wereDefaultStatsUsed() const {
@@ -243,20 +235,14 @@ const DString& ReferencedIndex::getName() const {
 }
 
 int ReferencedIndex::createFlatDetails() {
-    releaseBuffer();
     const DString tableName = index != nullptr ? index->getTableName() : DString();
     const DString tableCreator = index != nullptr ? index->getTableCreator() : DString();
-    std::int64_t total = std::int64_t{getNodeDetailsLen()} + QLData::textLen(tableName) +
-                         QLData::textLen(tableCreator) + 4;
-    if (total > qlflat::kMaxRecordBytes) return 0;
-
-    int position = 0;
-    beginRecord(static_cast<int>(total), position);
-    if (buffer == nullptr) return 0;
-    addNodeDetails(position);
-    addData(tableName, position);
-    addData(tableCreator, position);
-    return length;
+    return buildRecord([&](auto& s) {
+        nodePart(s);
+        s.text(tableName);
+        s.text(tableCreator);
+        s.zeros(4);  // the record's closing zero bytes
+    });
 }
 
 // ---- Referenced_TFunction ------------------------------------------------------------
@@ -266,18 +252,12 @@ Referenced_TFunction::Referenced_TFunction(unsigned int xnumChildren, DString sc
     : Operand(xnumChildren, 'F'), name(std::move(name)), schema(std::move(schema)) {}
 
 int Referenced_TFunction::createFlatDetails() {
-    releaseBuffer();
-    std::int64_t total = std::int64_t{getNodeDetailsLen()} + QLData::textLen(name) +
-                         QLData::textLen(schema) + 4;
-    if (total > qlflat::kMaxRecordBytes) return 0;
-
-    int position = 0;
-    beginRecord(static_cast<int>(total), position);
-    if (buffer == nullptr) return 0;
-    addNodeDetails(position);
-    addData(name, position);
-    addData(schema, position);
-    return length;
+    return buildRecord([this](auto& s) {
+        nodePart(s);
+        s.text(name);
+        s.text(schema);
+        s.zeros(4);  // the record's closing zero bytes
+    });
 }
 
 // ---- ReferencedColumn -------------------------------------------------------------------
@@ -298,31 +278,12 @@ ReferencedColumn::~ReferencedColumn() {
 }
 
 int ReferencedColumn::createFlatDetails() {
-    releaseBuffer();
     RefColumnStat zeroStat = emptyColumnStat();
     RefColumnStat& stat = statistics != nullptr ? *statistics : zeroStat;
-
-    std::int64_t valueCount = 0;
-    std::int64_t total = 4 + std::int64_t{stat.getFlatDetailsLen()} + 4;
-    if (distributions != nullptr) {
-        qlflat::forEachPayload(*distributions, [&](void* p) {
-            ++valueCount;
-            total += static_cast<ReferencedColumnDistribution*>(p)->getFlatDetailsLen();
-        });
-    }
-    if (total > qlflat::kMaxRecordBytes) return 0;
-
-    int position = 0;
-    beginRecord(static_cast<int>(total), position);
-    if (buffer == nullptr) return 0;
-    stat.addFlatDetails(*this, position);
-    addData(static_cast<unsigned int>(valueCount), position);
-    if (distributions != nullptr) {
-        qlflat::forEachPayload(*distributions, [&](void* p) {
-            static_cast<const ReferencedColumnDistribution*>(p)->addFlatDetails(*this, position);
-        });
-    }
-    return length;
+    return buildRecord([&](auto& s) {
+        s.sub(stat);
+        qlflat::listOf<ReferencedColumnDistribution>(s, distributions);
+    });
 }
 
 DString ReferencedColumn::getColumnName() const {

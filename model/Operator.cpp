@@ -8,59 +8,6 @@
 
 #include "model/OperatorRecords.h"
 
-namespace {
-
-using qlflat::forEachPayload;
-using qlflat::formatDefault;
-
-template <class Seq>
-std::int64_t payloadCount(const Seq* seq) {
-    if (seq == nullptr) return 0;
-    std::int64_t n = 0;
-    forEachPayload(*seq, [&n](void*) { ++n; });
-    return n;
-}
-
-template <class Name, class Seq>
-std::int64_t namesLenOf(const Seq* names) {
-    std::int64_t size = 4;
-    if (names == nullptr) return size;
-    forEachPayload(*names, [&size](void* p) {
-        size += QLData::textLen(static_cast<const Name*>(p)->getName());
-    });
-    return size;
-}
-
-template <class Name, class Seq>
-void addNamesOf(QLData& target, int& position, const Seq* names) {
-    target.addData(static_cast<unsigned int>(payloadCount(names)), position);
-    if (names == nullptr) return;
-    forEachPayload(*names, [&](void* p) {
-        target.addData(static_cast<const Name*>(p)->getName(), position);
-    });
-}
-
-template <class Record, class Seq>
-std::int64_t listLenOf(Seq* list) {
-    std::int64_t size = 4;
-    if (list == nullptr) return size;
-    forEachPayload(*list, [&size](void* p) {
-        size += static_cast<Record*>(p)->getFlatDetailsLen();
-    });
-    return size;
-}
-
-template <class Record, class Seq>
-void addListOf(QLData& target, int& position, Seq* list) {
-    target.addData(static_cast<unsigned int>(payloadCount(list)), position);
-    if (list == nullptr) return;
-    forEachPayload(*list, [&](void* p) {
-        static_cast<const Record*>(p)->addFlatDetails(target, position);
-    });
-}
-
-}  // namespace
-
 // ---- Pieces of flat records -------------------------------------------------
 
 namespace qlflat {
@@ -72,53 +19,14 @@ DString formatDefault(double value) {
     return DString(out.str().c_str());
 }
 
-int numberFieldLen(double value) { return 4 + 2 * QLData::numberLen(value); }
-
 int clampLen(std::int64_t size) {
     if (size < 0) return 0;
     return size > kMaxRecordBytes ? static_cast<int>(kMaxRecordBytes) : static_cast<int>(size);
 }
 
-std::int64_t namesLen(const ColNameSeq* names) { return namesLenOf<ColName>(names); }
-std::int64_t namesLen(const TableNameSeq* names) { return namesLenOf<TableName>(names); }
-void addNames(QLData& target, int& position, const ColNameSeq* names) {
-    addNamesOf<ColName>(target, position, names);
-}
-void addNames(QLData& target, int& position, const TableNameSeq* names) {
-    addNamesOf<TableName>(target, position, names);
-}
-
-std::int64_t listLen(PredicateSeq* list) { return listLenOf<Predicate>(list); }
-std::int64_t listLen(StartStopPredSeq* list) { return listLenOf<StartStopPred>(list); }
-std::int64_t listLen(OrderColSeq* list) { return listLenOf<OrderCol>(list); }
-std::int64_t listLen(KeyColSeq* list) { return listLenOf<KeyCol>(list); }
-std::int64_t listLen(KeyPropSeq* list) { return listLenOf<KeyProp>(list); }
-std::int64_t listLen(DependencySeq* list) { return listLenOf<Dependency>(list); }
-std::int64_t listLen(BufferPoolUsedSeq* list) { return listLenOf<BufferPoolUsed>(list); }
-
-void addList(QLData& target, int& position, PredicateSeq* list) {
-    addListOf<Predicate>(target, position, list);
-}
-void addList(QLData& target, int& position, StartStopPredSeq* list) {
-    addListOf<StartStopPred>(target, position, list);
-}
-void addList(QLData& target, int& position, OrderColSeq* list) {
-    addListOf<OrderCol>(target, position, list);
-}
-void addList(QLData& target, int& position, KeyColSeq* list) {
-    addListOf<KeyCol>(target, position, list);
-}
-void addList(QLData& target, int& position, KeyPropSeq* list) {
-    addListOf<KeyProp>(target, position, list);
-}
-void addList(QLData& target, int& position, DependencySeq* list) {
-    addListOf<Dependency>(target, position, list);
-}
-void addList(QLData& target, int& position, BufferPoolUsedSeq* list) {
-    addListOf<BufferPoolUsed>(target, position, list);
-}
-
 }  // namespace qlflat
+
+using qlflat::formatDefault;
 
 // ---- Operator_Cost -----------------------------------------------------------
 
@@ -161,28 +69,30 @@ void Operator_Cost::setDJCost(double, double, double v3, double, double, double 
     djCost2 = v6;
 }
 
+template <class Sink>
+void Operator_Cost::fields(Sink& s) const {
+    s.number(totalCost);
+    s.number(cpuCost);
+    s.number(ioCost);
+    s.number(value4);
+    s.number(extra1);
+    s.number(extra2);
+    s.number(value5);
+    s.number(value6);
+    s.number(value7);
+    s.number(djCost1);
+    s.number(djCost2);
+}
+
 int Operator_Cost::getFlatDetailsLen() {
-    using qlflat::numberFieldLen;
-    flatLength = 4 + numberFieldLen(totalCost) + numberFieldLen(cpuCost) +
-                 numberFieldLen(ioCost) + numberFieldLen(value4) + numberFieldLen(extra1) +
-                 numberFieldLen(extra2) + numberFieldLen(value5) + numberFieldLen(value6) +
-                 numberFieldLen(value7) + numberFieldLen(djCost1) + numberFieldLen(djCost2);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void Operator_Cost::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void Operator_Cost::addFlatDetails(QLData& target, int& position) const {
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addNumber(totalCost, position);
-    target.addNumber(cpuCost, position);
-    target.addNumber(ioCost, position);
-    target.addNumber(value4, position);
-    target.addNumber(extra1, position);
-    target.addNumber(extra2, position);
-    target.addNumber(value5, position);
-    target.addNumber(value6, position);
-    target.addNumber(value7, position);
-    target.addNumber(djCost1, position);
-    target.addNumber(djCost2, position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- Operator_Property -------------------------------------------------------
@@ -232,40 +142,35 @@ const DString& Operator_Property::getCardinality() {
     return cardinalityText;
 }
 
+template <class Sink>
+void Operator_Property::fields(Sink& s) const {
+    s.number(cardinality);
+    s.number(float2);
+    s.number(float1);
+    s.i32(int1);
+    s.i32(int2);
+    s.i32(int3);
+    s.i32(int4);
+    s.i32(short1);
+    qlflat::names(s, tableNames);
+    qlflat::names(s, columnNames);
+    qlflat::list(s, orderColumns);
+    qlflat::list(s, predicates);
+    qlflat::names(s, columnNames2);
+    qlflat::list(s, dependencies);
+    qlflat::list(s, keyProperties);
+    qlflat::list(s, bufferPoolsUsed);
+}
+
 int Operator_Property::getFlatDetailsLen() {
-    using qlflat::numberFieldLen;
-    std::int64_t size = 4 + numberFieldLen(cardinality) + numberFieldLen(float2) +
-                        numberFieldLen(float1) + 5 * 4;
-    size += qlflat::namesLen(tableNames);
-    size += qlflat::namesLen(columnNames);
-    size += qlflat::listLen(orderColumns);
-    size += qlflat::listLen(predicates);
-    size += qlflat::namesLen(columnNames2);
-    size += qlflat::listLen(dependencies);
-    size += qlflat::listLen(keyProperties);
-    size += qlflat::listLen(bufferPoolsUsed);
-    flatLength = qlflat::clampLen(size);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void Operator_Property::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void Operator_Property::addFlatDetails(QLData& target, int& position) const {
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addNumber(cardinality, position);
-    target.addNumber(float2, position);
-    target.addNumber(float1, position);
-    qlflat::addI32(target, position, int1);
-    qlflat::addI32(target, position, int2);
-    qlflat::addI32(target, position, int3);
-    qlflat::addI32(target, position, int4);
-    qlflat::addI32(target, position, short1);
-    qlflat::addNames(target, position, tableNames);
-    qlflat::addNames(target, position, columnNames);
-    qlflat::addList(target, position, orderColumns);
-    qlflat::addList(target, position, predicates);
-    qlflat::addNames(target, position, columnNames2);
-    qlflat::addList(target, position, dependencies);
-    qlflat::addList(target, position, keyProperties);
-    qlflat::addList(target, position, bufferPoolsUsed);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- Operator ----------------------------------------------------------------
@@ -284,19 +189,29 @@ int Operator::getInputArgsLen() {
     return 0;
 }
 
-void Operator::addInputArgs(QLData&, int&) {}
+void Operator::writeInputArgs(qlflat::FieldWriter&) const {}
+
+void Operator::addInputArgs(QLData& target, int& position) {
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeInputArgs(out); });
+}
 
 int Operator::storeInputArgsLen(std::int64_t size) {
     inputArgsLength = qlflat::clampLen(size);
     return inputArgsLength;
 }
 
-void Operator::addInputArgsLength(QLData& target, int& position) const {
-    target.addData(static_cast<unsigned int>(inputArgsLength - 4), position);
-}
+namespace {
+
+// The input-arguments sub-record as one part of its operator's record.
+struct InputArgsPart {
+    Operator& op;
+    int getFlatDetailsLen() { return op.getInputArgsLen(); }
+    void writeFlatDetails(qlflat::FieldWriter& out) const { op.writeInputArgs(out); }
+};
+
+}  // namespace
 
 int Operator::createFlatDetails() {
-    releaseBuffer();
     // An operator always gets a cost and a property from its reader; without
     // them the record carries all-zero ones, so that its layout holds.
     Operator_Cost zeroCost;
@@ -305,23 +220,14 @@ int Operator::createFlatDetails() {
                                    DString());
     Operator_Cost& costRecord = cost != nullptr ? *cost : zeroCost;
     Operator_Property& propertyRecord = property != nullptr ? *property : zeroProperty;
-
-    std::int64_t total = getNodeDetailsLen();
-    total += costRecord.getFlatDetailsLen();
-    total += propertyRecord.getFlatDetailsLen();
-    total += getInputArgsLen();
-    total += 4;
-    if (total > qlflat::kMaxRecordBytes) return 0;  // too large to be a record
-
-    int position = 0;
-    beginRecord(static_cast<int>(total), position);
-    if (buffer == nullptr) return 0;
-    addNodeDetails(position);
-    costRecord.addFlatDetails(*this, position);
-    propertyRecord.addFlatDetails(*this, position);
-    addInputArgs(*this, position);
-    // The last four bytes stay zero.
-    return length;
+    InputArgsPart inputArgs{*this};
+    return buildRecord([&](auto& s) {
+        nodePart(s);
+        s.sub(costRecord);
+        s.sub(propertyRecord);
+        s.sub(inputArgs);
+        s.zeros(4);  // the record's closing zero bytes
+    });
 }
 
 const DString& Operator::getCardinality() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 #include <utility>
 
 #include "flat/QLData.h"
@@ -58,7 +59,10 @@ public:
     // djCost1, djCost2. getFlatDetailsLen() must run first.
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
     int getFlatLength() const { return flatLength; }
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     float totalCost;
@@ -117,7 +121,10 @@ public:
     // getFlatDetailsLen() must run first.
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
     int getFlatLength() const { return flatLength; }
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     Operator_Cost* cost;
@@ -162,8 +169,13 @@ public:
     // Size of the input-arguments sub-record (its length field included),
     // stored in inputArgsLength; 0 for operators without one.
     virtual int getInputArgsLen();
-    // Writes inputArgsLength - 4 and the arguments; nothing when there are none.
+    // Writes inputArgsLength - 4 and the arguments into target's record;
+    // nothing when there are none. getInputArgsLen() must run first.
     virtual void addInputArgs(QLData& target, int& position);
+    // The same into a writer. Each class with input arguments describes them
+    // once, in a member template inputArgs(Sink&), and implements this and
+    // getInputArgsLen() with writeInputArgsOf() and countInputArgs().
+    virtual void writeInputArgs(qlflat::FieldWriter& out) const;
 
     int getInputArgsLength() const { return inputArgsLength; }
     Operator_Property* getProperty() const { return property; }
@@ -180,8 +192,20 @@ public:
 protected:
     // Stores size (clamped) as inputArgsLength and returns it.
     int storeInputArgsLen(std::int64_t size);
-    // Writes inputArgsLength - 4, the input-arguments sub-record's first field.
-    void addInputArgsLength(QLData& target, int& position) const;
+    // The size pass and the write pass of op's input arguments, from
+    // op.inputArgs(): the length field, then the arguments.
+    template <class Op>
+    int countInputArgs(const Op& op) {
+        qlflat::FieldCounter count;
+        count.u32(0);
+        op.inputArgs(count);
+        return storeInputArgsLen(count.bytes());
+    }
+    template <class Op>
+    void writeInputArgsOf(const Op& op, qlflat::FieldWriter& out) const {
+        out.subRecord(inputArgsLength, typeid(Op), "input arguments",
+                      [&op](qlflat::FieldWriter& w) { op.inputArgs(w); });
+    }
 
     int inputArgsLength = 0;
 
@@ -195,16 +219,12 @@ private:
 
 // ---- Pieces of flat records -------------------------------------------------
 
-// Sizes and writers of the fields that operator records are made of. Sizes
-// follow QLData's rules; a null sequence is an empty list. Lists are walked
-// from head to tail, never past the sequence's own tail or count (a copy
-// that shares cells sees only its own), and cells without payload are left
-// out of both the count and the entries.
+// Fields that operator records are made of, for the descriptions of
+// flat/FlatFields.h. A null sequence is an empty list. Lists are walked from
+// head to tail, never past the sequence's own tail or count (a copy that
+// shares cells sees only its own), and cells without payload are left out
+// of both the count and the entries.
 namespace qlflat {
-
-// Sizes of the integer fields of a record.
-inline constexpr std::int64_t kU32 = 4;
-inline constexpr std::int64_t kI64 = 8;
 
 // Keeps the text of an owned DString* and releases it (null: empty).
 inline DString takeText(DString* text) {
@@ -226,46 +246,42 @@ void forEachPayload(const QLSequence& seq, Visit visit) {
     }
 }
 
+// Number of cells of seq that hold a payload (null: 0).
+inline std::uint32_t payloadCount(const QLSequence* seq) {
+    std::uint32_t n = 0;
+    if (seq != nullptr) forEachPayload(*seq, [&n](void*) { ++n; });
+    return n;
+}
+
 // value with default stream formatting (six significant digits), whatever
 // the process locale.
 DString formatDefault(double value);
 
-// 4 + 2n for the "%.10f" text of value.
-int numberFieldLen(double value);
-
-// A 32-bit field widened by its own signedness.
-inline void addU32(QLData& target, int& position, unsigned int value) {
-    target.addData(value, position);
+// NAMES: a count and one text per name (ColName or TableName).
+template <class Sink, class Seq>
+void names(Sink& s, const Seq* seq) {
+    using Name = typename Seq::PayloadType;
+    s.u32(payloadCount(seq));
+    if (seq == nullptr) return;
+    forEachPayload(*seq, [&s](void* p) { s.text(static_cast<const Name*>(p)->getName()); });
 }
-inline void addI32(QLData& target, int& position, int value) { target.addData(value, position); }
-inline void addI64(QLData& target, int& position, long value) { target.addData(value, position); }
 
-// NAMES: a count and one text per name.
-std::int64_t namesLen(const ColNameSeq* names);
-std::int64_t namesLen(const TableNameSeq* names);
-void addNames(QLData& target, int& position, const ColNameSeq* names);
-void addNames(QLData& target, int& position, const TableNameSeq* names);
-
-// LIST: a count and one sub-record per entry. listLen() runs every entry's
-// size pass; addList() must follow it.
-std::int64_t listLen(PredicateSeq* list);
-std::int64_t listLen(StartStopPredSeq* list);
-std::int64_t listLen(OrderColSeq* list);
-std::int64_t listLen(KeyColSeq* list);
-std::int64_t listLen(KeyPropSeq* list);
-std::int64_t listLen(DependencySeq* list);
-std::int64_t listLen(BufferPoolUsedSeq* list);
-void addList(QLData& target, int& position, PredicateSeq* list);
-void addList(QLData& target, int& position, StartStopPredSeq* list);
-void addList(QLData& target, int& position, OrderColSeq* list);
-void addList(QLData& target, int& position, KeyColSeq* list);
-void addList(QLData& target, int& position, KeyPropSeq* list);
-void addList(QLData& target, int& position, DependencySeq* list);
-void addList(QLData& target, int& position, BufferPoolUsedSeq* list);
+// LIST: a count and one sub-record per entry; the counting sink runs every
+// entry's size pass, which the writing sink then relies on. listOf names the
+// entries' class of an untyped sequence.
+template <class Record, class Sink>
+void listOf(Sink& s, const QLSequence* seq) {
+    s.u32(payloadCount(seq));
+    if (seq == nullptr) return;
+    forEachPayload(*seq, [&s](void* p) { s.sub(*static_cast<Record*>(p)); });
+}
+template <class Sink, class Seq>
+void list(Sink& s, const Seq* seq) {
+    listOf<typename Seq::PayloadType>(s, seq);
+}
 
 // A size clamped to what a record can hold (int); anything larger makes the
 // record too large to be built.
 int clampLen(std::int64_t size);
-inline constexpr std::int64_t kMaxRecordBytes = 0x7FFFFFF0;
 
 }  // namespace qlflat

@@ -4,20 +4,6 @@
 
 namespace {
 
-// Size of a fractional number written as "%.10f" text.
-int numberSize(double value) { return QLData::textLen(qlFormatNumber(value)); }
-
-void writeNumber(QLData& target, double value, int& position) {
-    target.addData(qlFormatNumber(value), position);
-}
-
-// Whether a sub-record whose stored size is `size` (at least `minimum`, the
-// size of its fixed part) fits at position in target's record.
-bool fits(const QLData& target, int position, int size, int minimum) {
-    return target.getBuffer() != nullptr && size >= minimum && position >= 0 &&
-           position <= target.getLength() - size;
-}
-
 // A selectivity in scientific notation with six digits after the point.
 DString scientific(double value) {
     char text[32];
@@ -34,17 +20,22 @@ Predicate::Predicate(int number, double selectivity, const DString& text, int fl
 
 DString Predicate::getPredSelect() const { return scientific(selectivity); }
 
+template <class Sink>
+void Predicate::fields(Sink& s) const {
+    s.i32(number);
+    s.number(selectivity);
+    s.text(text);
+}
+
 int Predicate::getFlatDetailsLen() {
-    flatLength = 4 + 4 + numberSize(selectivity) + QLData::textLen(text);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void Predicate::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void Predicate::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 16)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(number, position);
-    writeNumber(target, selectivity, position);
-    target.addData(text, position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- StartStopPred -------------------------------------------------------------
@@ -70,22 +61,26 @@ StartStopPred::~StartStopPred() {
 
 DString StartStopPred::getPredSelect() const { return scientific(selectivity); }
 
+template <class Sink>
+void StartStopPred::fields(Sink& s) const {
+    s.i32(number);
+    s.opt(text1);
+    s.i32(value2);
+    s.number(selectivity);
+    s.opt(text2);
+    s.opt(text3);
+    s.opt(text4);
+}
+
 int StartStopPred::getFlatDetailsLen() {
-    flatLength = 4 + 4 + QLData::textLen(text1) + 4 + numberSize(selectivity) +
-                 QLData::textLen(text2) + QLData::textLen(text3) + QLData::textLen(text4);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void StartStopPred::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void StartStopPred::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 32)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(number, position);
-    target.addData(static_cast<const DString*>(text1), position);
-    target.addData(value2, position);
-    writeNumber(target, selectivity, position);
-    target.addData(static_cast<const DString*>(text2), position);
-    target.addData(static_cast<const DString*>(text3), position);
-    target.addData(static_cast<const DString*>(text4), position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- OrderCol --------------------------------------------------------------------
@@ -103,17 +98,22 @@ OrderCol::OrderCol(int number, const DString* name, unsigned char direction)
 
 OrderCol::~OrderCol() { delete name; }
 
+template <class Sink>
+void OrderCol::fields(Sink& s) const {
+    s.i32(number);
+    s.text(*name);
+    s.text(direction);
+}
+
 int OrderCol::getFlatDetailsLen() {
-    flatLength = 4 + 4 + QLData::textLen(*name) + QLData::textLen(direction);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void OrderCol::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void OrderCol::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 16)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(number, position);
-    target.addData(*name, position);
-    target.addData(direction, position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- KeyCol --------------------------------------------------------------------------
@@ -123,16 +123,21 @@ KeyCol::KeyCol(int number, DString* name, int flatLength)
 
 KeyCol::~KeyCol() { delete name; }
 
+template <class Sink>
+void KeyCol::fields(Sink& s) const {
+    s.i32(number);
+    s.opt(name);
+}
+
 int KeyCol::getFlatDetailsLen() {
-    flatLength = 4 + 4 + QLData::textLen(name);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void KeyCol::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void KeyCol::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 12)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(number, position);
-    target.addData(static_cast<const DString*>(name), position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- KeyProp ---------------------------------------------------------------------------
@@ -140,17 +145,22 @@ void KeyCol::addFlatDetails(QLData& target, int& position) const {
 KeyProp::KeyProp(int colNumber, const DString& colName, unsigned int keyColNum)
     : keyColNum(keyColNum), colNumber(colNumber), colName(colName) {}
 
+template <class Sink>
+void KeyProp::fields(Sink& s) const {
+    s.u32(keyColNum);
+    s.i32(colNumber);
+    s.text(colName);
+}
+
 int KeyProp::getFlatDetailsLen() {
-    flatLength = 4 + 4 + 4 + QLData::textLen(colName);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void KeyProp::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void KeyProp::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 16)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(keyColNum, position);
-    target.addData(colNumber, position);
-    target.addData(colName, position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- Dependency ------------------------------------------------------------------------
@@ -163,28 +173,38 @@ Dependency::~Dependency() {
     if (text2 != text1) delete text2;
 }
 
+template <class Sink>
+void Dependency::fields(Sink& s) const {
+    s.opt(text1);
+    s.opt(text2);
+}
+
 int Dependency::getFlatDetailsLen() {
-    flatLength = 4 + QLData::textLen(text1) + QLData::textLen(text2);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void Dependency::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void Dependency::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 12)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(static_cast<const DString*>(text1), position);
-    target.addData(static_cast<const DString*>(text2), position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- BufferPoolUsed --------------------------------------------------------------------
 
+template <class Sink>
+void BufferPoolUsed::fields(Sink& s) const {
+    s.i32(value1);
+    s.i32(value2);
+}
+
 int BufferPoolUsed::getFlatDetailsLen() {
-    flatLength = 4 + 4 + 4;
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void BufferPoolUsed::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void BufferPoolUsed::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 12)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(value1, position);
-    target.addData(value2, position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }

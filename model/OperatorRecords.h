@@ -2,9 +2,12 @@
 // predicates, start/stop key predicates, ordering columns, key columns, key
 // properties, dependencies and buffer-pool usage.
 //
-// Each is written as a sub-record of its operator's flat record:
-// getFlatDetailsLen() computes and stores the full size (4-byte length field
-// included), then addFlatDetails() writes size - 4 followed by the fields.
+// Each is written as a sub-record of its operator's flat record, from the
+// one description of its fields, fields() (flat/FlatFields.h):
+// getFlatDetailsLen() counts and stores the full size (4-byte length field
+// included), then addFlatDetails() (into a record) or writeFlatDetails()
+// (into a writer) writes size - 4 followed by the fields. A sub-record whose
+// size pass did not run, or that does not fit, is not written at all.
 //
 // Text ownership differs per record and is stated at each constructor.
 #pragma once
@@ -29,6 +32,9 @@ public:
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     int number;
@@ -59,6 +65,9 @@ public:
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     int number;
@@ -87,6 +96,9 @@ public:
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     int number;
@@ -110,6 +122,9 @@ public:
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     int number;
@@ -132,6 +147,9 @@ public:
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     unsigned int keyColNum;
@@ -155,6 +173,9 @@ public:
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     DString* text1;
@@ -176,6 +197,9 @@ public:
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     int value1;

@@ -6,9 +6,10 @@
 // sequence arguments it is given and deletes those that are not null
 // (sequences free their cells, never the entries).
 //
-// getInputArgsLen()/addInputArgs() size and write the input-arguments
-// sub-record: U32 size - 4, then the fields in the order listed at each
-// class. 8- and 16-bit fields are written as 32-bit integers widened by their
+// Each class describes its input-arguments sub-record once, in
+// inputArgs(Sink&) (flat/FlatFields.h); getInputArgsLen() counts it and
+// writeInputArgs()/addInputArgs() write it: U32 size - 4, then the fields in
+// the order listed at each class. 8- and 16-bit fields are written as 32-bit integers widened by their
 // own signedness, long fields as 64-bit integers, texts in text form (a null
 // or empty DString* as a length of 0), float fields as "%.10f" text, name
 // sequences as a count and one text per name, and sub-record sequences as a
@@ -25,7 +26,9 @@ public:
               DString* a1, DString* a2, DString* a3);
     ~RETURN_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString* a1;
@@ -39,7 +42,9 @@ public:
     PIPE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
             unsigned char a1, DString a2);
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     unsigned int a1;
@@ -53,7 +58,9 @@ public:
             DependencySeq* a1);
     ~MATE_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DependencySeq* a1;
@@ -70,7 +77,9 @@ public:
             PredicateSeq* a17, short a18, unsigned int a19, unsigned char a20, DString a21);
     ~SCAN_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString a1;
@@ -104,7 +113,9 @@ public:
             long a6);
     ~NLJN_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DependencySeq* a1;
@@ -134,7 +145,9 @@ public:
              unsigned char a21, DString a22);
     ~ISCAN_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString a1;
@@ -172,7 +185,9 @@ public:
               unsigned int a21, unsigned char a22, DString a23);
     ~EISCAN_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString a1;
@@ -208,7 +223,9 @@ public:
             DependencySeq* a5, unsigned char a6, unsigned short a7, unsigned int a8);
     ~MSJN_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     PredicateSeq* a1;
@@ -229,7 +246,9 @@ public:
             unsigned short a5, unsigned int a6);
     ~HSJN_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     PredicateSeq* a1;
@@ -247,7 +266,9 @@ public:
             DString* a1, DString* a2, DString* a3, DString* a4, int a5, int a6);
     ~SHIP_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString* a1;
@@ -265,7 +286,9 @@ public:
               DString* a1, DString* a2, DString* a3, int a4, int a5);
     ~RQUERY_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString* a1;
@@ -284,7 +307,9 @@ public:
               unsigned short a10, ColNameSeq* a11, OrderColSeq* a12);
     ~TQUEUE_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     unsigned char a1;
@@ -308,7 +333,9 @@ public:
             int a2, unsigned char a3, unsigned char a4, unsigned int a5, ColNameSeq* a6);
     ~TEMP_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     int a1;
@@ -328,7 +355,9 @@ public:
              short a13, PredicateSeq* a14, short a15);
     ~FETCH_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString a1;
@@ -355,7 +384,9 @@ public:
               PredicateSeq* a1, PredicateSeq* a2);
     ~FILTER_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     PredicateSeq* a1;
@@ -370,7 +401,9 @@ public:
              KeyColSeq* a6);
     ~GROUP_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     unsigned int a1;
@@ -386,7 +419,9 @@ class IOA_OP : public Operator {
 public:
     IOA_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost, long a1);
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     long a1;
@@ -412,7 +447,9 @@ public:
             unsigned char a8, unsigned int a9, OrderColSeq* a10, ColNameSeq* a11, float a12);
     ~SORT_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     int a1;
@@ -438,7 +475,9 @@ public:
     INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
               DString* a1);
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString a1;
@@ -451,7 +490,9 @@ public:
               KeyColSeq* a1);
     ~UNIQUE_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     KeyColSeq* a1;
@@ -465,7 +506,9 @@ public:
     UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
               DString* a1);
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString a1;
@@ -479,7 +522,9 @@ public:
     DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
               DString* a1);
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString a1;
@@ -492,7 +537,9 @@ public:
            DString* a1);
     ~RPD_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
     const DString* getText() const { return a1; }
 
 private:
@@ -509,7 +556,9 @@ public:
               short a11, short a12, unsigned char a13, short a14);
     ~XISCAN_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
     // a9 with default stream formatting (six significant digits).
     const DString& getA9Text() const { return a9Text; }
 
@@ -544,7 +593,9 @@ public:
              DString a1, DString a2, ColNameSeq* a3, ColNameSeq* a4, PredicateSeq* a5);
     ~XSCAN_OP() override;
     int getInputArgsLen() override;
-    void addInputArgs(QLData& target, int& position) override;
+    void writeInputArgs(qlflat::FieldWriter& out) const override;
+    template <class Sink>
+    void inputArgs(Sink& s) const;
 
 private:
     DString a1;

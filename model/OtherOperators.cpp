@@ -7,15 +7,6 @@
 #include "model/OperatorRecords.h"
 #include "model/Operators.h"
 
-using qlflat::addI32;
-using qlflat::addI64;
-using qlflat::addList;
-using qlflat::addNames;
-using qlflat::addU32;
-using qlflat::listLen;
-using qlflat::namesLen;
-using qlflat::kU32;
-using qlflat::kI64;
 using qlflat::takeText;
 
 // ---- RETURN_OP -----------------------------------------------------------------------
@@ -30,17 +21,16 @@ RETURN_OP::~RETURN_OP() {
     delete a3;
 }
 
-int RETURN_OP::getInputArgsLen() {
-    return storeInputArgsLen(kU32 + QLData::textLen(a1) + QLData::textLen(a2) +
-                             QLData::textLen(a3));
+template <class Sink>
+void RETURN_OP::inputArgs(Sink& s) const {
+    s.opt(a1);
+    s.opt(a2);
+    s.opt(a3);
 }
 
-void RETURN_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(static_cast<const DString*>(a1), position);
-    target.addData(static_cast<const DString*>(a2), position);
-    target.addData(static_cast<const DString*>(a3), position);
-}
+int RETURN_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void RETURN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- PIPE_OP -------------------------------------------------------------------------
 
@@ -48,13 +38,15 @@ PIPE_OP::PIPE_OP(unsigned int xnumChildren, Operator_Property* property, Operato
                  unsigned char a1, DString a2)
     : Operator(xnumChildren, property, cost, DString("PIPE  ")), a1(a1), a2(std::move(a2)) {}
 
-int PIPE_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + kU32 + QLData::textLen(a2)); }
-
-void PIPE_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addU32(target, position, a1);
-    target.addData(a2, position);
+template <class Sink>
+void PIPE_OP::inputArgs(Sink& s) const {
+    s.u32(a1);
+    s.text(a2);
 }
+
+int PIPE_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void PIPE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- MATE_OP -------------------------------------------------------------------------
 
@@ -64,12 +56,14 @@ MATE_OP::MATE_OP(unsigned int xnumChildren, Operator_Property* property, Operato
 
 MATE_OP::~MATE_OP() { delete a1; }
 
-int MATE_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + listLen(a1)); }
-
-void MATE_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addList(target, position, a1);
+template <class Sink>
+void MATE_OP::inputArgs(Sink& s) const {
+    qlflat::list(s, a1);
 }
+
+int MATE_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void MATE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- SHIP_OP -------------------------------------------------------------------------
 
@@ -90,20 +84,19 @@ SHIP_OP::~SHIP_OP() {
     delete a4;
 }
 
-int SHIP_OP::getInputArgsLen() {
-    return storeInputArgsLen(kU32 + QLData::textLen(a1) + QLData::textLen(a2) +
-                             QLData::textLen(a3) + QLData::textLen(a4) + 2 * kU32);
+template <class Sink>
+void SHIP_OP::inputArgs(Sink& s) const {
+    s.opt(a1);
+    s.opt(a2);
+    s.opt(a3);
+    s.opt(a4);
+    s.i32(a5);
+    s.i32(a6);
 }
 
-void SHIP_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(static_cast<const DString*>(a1), position);
-    target.addData(static_cast<const DString*>(a2), position);
-    target.addData(static_cast<const DString*>(a3), position);
-    target.addData(static_cast<const DString*>(a4), position);
-    addI32(target, position, a5);
-    addI32(target, position, a6);
-}
+int SHIP_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void SHIP_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- RQUERY_OP -----------------------------------------------------------------------
 
@@ -122,19 +115,18 @@ RQUERY_OP::~RQUERY_OP() {
     delete a3;
 }
 
-int RQUERY_OP::getInputArgsLen() {
-    return storeInputArgsLen(kU32 + QLData::textLen(a1) + QLData::textLen(a2) +
-                             QLData::textLen(a3) + 2 * kU32);
+template <class Sink>
+void RQUERY_OP::inputArgs(Sink& s) const {
+    s.opt(a1);
+    s.opt(a2);
+    s.opt(a3);
+    s.i32(a4);
+    s.i32(a5);
 }
 
-void RQUERY_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(static_cast<const DString*>(a1), position);
-    target.addData(static_cast<const DString*>(a2), position);
-    target.addData(static_cast<const DString*>(a3), position);
-    addI32(target, position, a4);
-    addI32(target, position, a5);
-}
+int RQUERY_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void RQUERY_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- TQUEUE_OP -----------------------------------------------------------------------
 
@@ -162,25 +154,25 @@ TQUEUE_OP::~TQUEUE_OP() {
     delete a12;
 }
 
-int TQUEUE_OP::getInputArgsLen() {
-    return storeInputArgsLen(kU32 + 10 * kU32 + listLen(a12) + namesLen(a11));
+template <class Sink>
+void TQUEUE_OP::inputArgs(Sink& s) const {
+    s.u32(a1);
+    s.u32(a2);
+    s.u32(a3);
+    s.u32(a4);
+    s.u32(a5);
+    s.u32(a6);
+    s.i32(a7);
+    s.u32(a8);
+    s.u32(a10);
+    s.u32(a9);
+    qlflat::list(s, a12);
+    qlflat::names(s, a11);
 }
 
-void TQUEUE_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addU32(target, position, a1);
-    addU32(target, position, a2);
-    addU32(target, position, a3);
-    addU32(target, position, a4);
-    addU32(target, position, a5);
-    addU32(target, position, a6);
-    addI32(target, position, a7);
-    addU32(target, position, a8);
-    addU32(target, position, a10);
-    addU32(target, position, a9);
-    addList(target, position, a12);
-    addNames(target, position, a11);
-}
+int TQUEUE_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void TQUEUE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- TEMP_OP -------------------------------------------------------------------------
 
@@ -197,17 +189,19 @@ TEMP_OP::TEMP_OP(unsigned int xnumChildren, Operator_Property* property, Operato
 
 TEMP_OP::~TEMP_OP() { delete a6; }
 
-int TEMP_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + 5 * kU32 + namesLen(a6)); }
-
-void TEMP_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addI32(target, position, a1);
-    addI32(target, position, a2);
-    addU32(target, position, a3);
-    addU32(target, position, a4);
-    addU32(target, position, a5);
-    addNames(target, position, a6);
+template <class Sink>
+void TEMP_OP::inputArgs(Sink& s) const {
+    s.i32(a1);
+    s.i32(a2);
+    s.u32(a3);
+    s.u32(a4);
+    s.u32(a5);
+    qlflat::names(s, a6);
 }
+
+int TEMP_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void TEMP_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- FILTER_OP -----------------------------------------------------------------------
 
@@ -220,13 +214,15 @@ FILTER_OP::~FILTER_OP() {
     delete a2;
 }
 
-int FILTER_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + listLen(a1) + listLen(a2)); }
-
-void FILTER_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addList(target, position, a1);
-    addList(target, position, a2);
+template <class Sink>
+void FILTER_OP::inputArgs(Sink& s) const {
+    qlflat::list(s, a1);
+    qlflat::list(s, a2);
 }
+
+int FILTER_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void FILTER_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- GROUP_OP ------------------------------------------------------------------------
 
@@ -246,19 +242,19 @@ GROUP_OP::~GROUP_OP() {
     delete a6;
 }
 
-int GROUP_OP::getInputArgsLen() {
-    return storeInputArgsLen(kU32 + 4 * kU32 + listLen(a5) + listLen(a6));
+template <class Sink>
+void GROUP_OP::inputArgs(Sink& s) const {
+    s.u32(a1);
+    s.i32(a2);
+    s.i32(a3);
+    s.u32(a4);
+    qlflat::list(s, a5);
+    qlflat::list(s, a6);
 }
 
-void GROUP_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addU32(target, position, a1);
-    addI32(target, position, a2);
-    addI32(target, position, a3);
-    addU32(target, position, a4);
-    addList(target, position, a5);
-    addList(target, position, a6);
-}
+int GROUP_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void GROUP_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- UNION_OP ------------------------------------------------------------------------
 
@@ -290,26 +286,25 @@ SORT_OP::~SORT_OP() {
     delete a11;
 }
 
-int SORT_OP::getInputArgsLen() {
-    return storeInputArgsLen(kU32 + 5 * kU32 + kI64 + kU32 + qlflat::numberFieldLen(a12) +
-                             2 * kU32 + listLen(a10) + namesLen(a11));
+template <class Sink>
+void SORT_OP::inputArgs(Sink& s) const {
+    s.i32(a1);
+    s.i32(a2);
+    s.u32(a3);
+    s.u32(a4);
+    s.u32(a5);
+    s.i64(a6);
+    s.i32(a7);
+    s.number(a12);
+    s.u32(a8);
+    s.u32(a9);
+    qlflat::list(s, a10);
+    qlflat::names(s, a11);
 }
 
-void SORT_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addI32(target, position, a1);
-    addI32(target, position, a2);
-    addU32(target, position, a3);
-    addU32(target, position, a4);
-    addU32(target, position, a5);
-    addI64(target, position, a6);
-    addI32(target, position, a7);
-    target.addNumber(a12, position);
-    addU32(target, position, a8);
-    addU32(target, position, a9);
-    addList(target, position, a10);
-    addNames(target, position, a11);
-}
+int SORT_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void SORT_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- INSERT_OP, UPDATE_OP, DELETE_OP -------------------------------------------------
 
@@ -321,12 +316,14 @@ INSERT_OP::INSERT_OP(unsigned int xnumChildren, Operator_Property* property,
                      Operator_Cost* cost, DString* a1)
     : INSERT_OP(xnumChildren, property, cost, takeText(a1)) {}
 
-int INSERT_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + QLData::textLen(a1)); }
-
-void INSERT_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(a1, position);
+template <class Sink>
+void INSERT_OP::inputArgs(Sink& s) const {
+    s.text(a1);
 }
+
+int INSERT_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void INSERT_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 UPDATE_OP::UPDATE_OP(unsigned int xnumChildren, Operator_Property* property,
                      Operator_Cost* cost, DString a1)
@@ -336,12 +333,14 @@ UPDATE_OP::UPDATE_OP(unsigned int xnumChildren, Operator_Property* property,
                      Operator_Cost* cost, DString* a1)
     : UPDATE_OP(xnumChildren, property, cost, takeText(a1)) {}
 
-int UPDATE_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + QLData::textLen(a1)); }
-
-void UPDATE_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(a1, position);
+template <class Sink>
+void UPDATE_OP::inputArgs(Sink& s) const {
+    s.text(a1);
 }
+
+int UPDATE_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void UPDATE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 DELETE_OP::DELETE_OP(unsigned int xnumChildren, Operator_Property* property,
                      Operator_Cost* cost, DString a1)
@@ -351,12 +350,14 @@ DELETE_OP::DELETE_OP(unsigned int xnumChildren, Operator_Property* property,
                      Operator_Cost* cost, DString* a1)
     : DELETE_OP(xnumChildren, property, cost, takeText(a1)) {}
 
-int DELETE_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + QLData::textLen(a1)); }
-
-void DELETE_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(a1, position);
+template <class Sink>
+void DELETE_OP::inputArgs(Sink& s) const {
+    s.text(a1);
 }
+
+int DELETE_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void DELETE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- UNIQUE_OP -----------------------------------------------------------------------
 
@@ -366,9 +367,11 @@ UNIQUE_OP::UNIQUE_OP(unsigned int xnumChildren, Operator_Property* property,
 
 UNIQUE_OP::~UNIQUE_OP() { delete a1; }
 
-int UNIQUE_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + listLen(a1)); }
-
-void UNIQUE_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addList(target, position, a1);
+template <class Sink>
+void UNIQUE_OP::inputArgs(Sink& s) const {
+    qlflat::list(s, a1);
 }
+
+int UNIQUE_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void UNIQUE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }

@@ -77,6 +77,8 @@ class StartStopPred;
 template <class Payload>
 class QLTypedSequence : public QLSequence {
 public:
+    using PayloadType = Payload;
+
     QLTypedSequence() = default;
     ~QLTypedSequence() { removeAll(); }
     QLTypedSequence(const QLTypedSequence&) = delete;

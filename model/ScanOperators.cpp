@@ -6,15 +6,6 @@
 #include "model/OperatorRecords.h"
 #include "model/Operators.h"
 
-using qlflat::addI32;
-using qlflat::addI64;
-using qlflat::addList;
-using qlflat::addNames;
-using qlflat::addU32;
-using qlflat::listLen;
-using qlflat::namesLen;
-using qlflat::kU32;
-using qlflat::kI64;
 using qlflat::takeText;
 
 // ---- SCAN_OP -------------------------------------------------------------------------
@@ -55,37 +46,34 @@ SCAN_OP::~SCAN_OP() {
     delete a17;
 }
 
-int SCAN_OP::getInputArgsLen() {
-    std::int64_t size = kU32 + QLData::textLen(a1) + QLData::textLen(a2) + 13 * kU32 + kI64 +
-                        QLData::textLen(a21) + namesLen(a3) + listLen(a5) + listLen(a6) +
-                        listLen(a17);
-    return storeInputArgsLen(size);
+template <class Sink>
+void SCAN_OP::inputArgs(Sink& s) const {
+    s.text(a1);
+    s.text(a2);
+    s.u32(a4);
+    s.i32(a7);
+    s.i32(a8);
+    s.i32(a9);
+    s.i64(a10);
+    s.u32(a11);
+    s.u32(a12);
+    s.i32(a13);
+    s.u32(a14);
+    s.u32(a15);
+    s.i32(a16);
+    s.i32(a18);
+    s.u32(a19);
+    s.u32(a20);
+    s.text(a21);
+    qlflat::names(s, a3);
+    qlflat::list(s, a5);
+    qlflat::list(s, a6);
+    qlflat::list(s, a17);
 }
 
-void SCAN_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(a1, position);
-    target.addData(a2, position);
-    addU32(target, position, a4);
-    addI32(target, position, a7);
-    addI32(target, position, a8);
-    addI32(target, position, a9);
-    addI64(target, position, a10);
-    addU32(target, position, a11);
-    addU32(target, position, a12);
-    addI32(target, position, a13);
-    addU32(target, position, a14);
-    addU32(target, position, a15);
-    addI32(target, position, a16);
-    addI32(target, position, a18);
-    addU32(target, position, a19);
-    addU32(target, position, a20);
-    target.addData(a21, position);
-    addNames(target, position, a3);
-    addList(target, position, a5);
-    addList(target, position, a6);
-    addList(target, position, a17);
-}
+int SCAN_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void SCAN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- ISCAN_OP ------------------------------------------------------------------------
 
@@ -136,38 +124,35 @@ ISCAN_OP::~ISCAN_OP() {
     delete a7;
 }
 
-int ISCAN_OP::getInputArgsLen() {
-    std::int64_t size = kU32 + QLData::textLen(a1) + QLData::textLen(a2) + 13 * kU32 + kI64 +
-                        QLData::textLen(a22) + namesLen(a3) + listLen(a4) + listLen(a5) +
-                        listLen(a6) + listLen(a7);
-    return storeInputArgsLen(size);
+template <class Sink>
+void ISCAN_OP::inputArgs(Sink& s) const {
+    s.text(a1);
+    s.text(a2);
+    s.i32(a8);
+    s.i32(a9);
+    s.i32(a10);
+    s.i64(a11);
+    s.u32(a12);
+    s.u32(a13);
+    s.i32(a14);
+    s.u32(a15);
+    s.u32(a16);
+    s.u32(a17);
+    s.i32(a18);
+    s.i32(a19);
+    s.u32(a20);
+    s.u32(a21);
+    s.text(a22);
+    qlflat::names(s, a3);
+    qlflat::list(s, a4);
+    qlflat::list(s, a5);
+    qlflat::list(s, a6);
+    qlflat::list(s, a7);
 }
 
-void ISCAN_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(a1, position);
-    target.addData(a2, position);
-    addI32(target, position, a8);
-    addI32(target, position, a9);
-    addI32(target, position, a10);
-    addI64(target, position, a11);
-    addU32(target, position, a12);
-    addU32(target, position, a13);
-    addI32(target, position, a14);
-    addU32(target, position, a15);
-    addU32(target, position, a16);
-    addU32(target, position, a17);
-    addI32(target, position, a18);
-    addI32(target, position, a19);
-    addU32(target, position, a20);
-    addU32(target, position, a21);
-    target.addData(a22, position);
-    addNames(target, position, a3);
-    addList(target, position, a4);
-    addList(target, position, a5);
-    addList(target, position, a6);
-    addList(target, position, a7);
-}
+int ISCAN_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void ISCAN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- EISCAN_OP -----------------------------------------------------------------------
 
@@ -212,39 +197,36 @@ EISCAN_OP::~EISCAN_OP() {
     delete a18;
 }
 
-int EISCAN_OP::getInputArgsLen() {
-    std::int64_t size = kU32 + QLData::textLen(a1) + QLData::textLen(a2) + 13 * kU32 + kI64 +
-                        QLData::textLen(a18) + QLData::textLen(a23) + namesLen(a3) +
-                        listLen(a4) + listLen(a5) + listLen(a6) + listLen(a7);
-    return storeInputArgsLen(size);
+template <class Sink>
+void EISCAN_OP::inputArgs(Sink& s) const {
+    s.text(a1);
+    s.text(a2);
+    s.i32(a8);
+    s.i32(a9);
+    s.i32(a10);
+    s.i64(a11);
+    s.u32(a12);
+    s.u32(a13);
+    s.i32(a14);
+    s.u32(a15);
+    s.u32(a16);
+    s.u32(a17);
+    s.opt(a18);
+    s.i32(a19);
+    s.i32(a20);
+    s.u32(a21);
+    s.u32(a22);
+    s.text(a23);
+    qlflat::names(s, a3);
+    qlflat::list(s, a4);
+    qlflat::list(s, a5);
+    qlflat::list(s, a6);
+    qlflat::list(s, a7);
 }
 
-void EISCAN_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(a1, position);
-    target.addData(a2, position);
-    addI32(target, position, a8);
-    addI32(target, position, a9);
-    addI32(target, position, a10);
-    addI64(target, position, a11);
-    addU32(target, position, a12);
-    addU32(target, position, a13);
-    addI32(target, position, a14);
-    addU32(target, position, a15);
-    addU32(target, position, a16);
-    addU32(target, position, a17);
-    target.addData(static_cast<const DString*>(a18), position);
-    addI32(target, position, a19);
-    addI32(target, position, a20);
-    addU32(target, position, a21);
-    addU32(target, position, a22);
-    target.addData(a23, position);
-    addNames(target, position, a3);
-    addList(target, position, a4);
-    addList(target, position, a5);
-    addList(target, position, a6);
-    addList(target, position, a7);
-}
+int EISCAN_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void EISCAN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- XISCAN_OP -----------------------------------------------------------------------
 
@@ -277,30 +259,27 @@ XISCAN_OP::~XISCAN_OP() {
     delete a7;
 }
 
-int XISCAN_OP::getInputArgsLen() {
-    std::int64_t size = kU32 + QLData::textLen(a1) + QLData::textLen(a2) + QLData::textLen(a3) +
-                        kU32 + QLData::textLen(a9Text) + 5 * kU32 + namesLen(a4) + listLen(a5) +
-                        listLen(a6) + listLen(a7);
-    return storeInputArgsLen(size);
+template <class Sink>
+void XISCAN_OP::inputArgs(Sink& s) const {
+    s.text(a1);
+    s.text(a2);
+    s.text(a3);
+    s.u32(a8);
+    s.text(a9Text);
+    s.i32(a10);
+    s.i32(a11);
+    s.i32(a12);
+    s.u32(a13);
+    s.i32(a14);
+    qlflat::names(s, a4);
+    qlflat::list(s, a5);
+    qlflat::list(s, a6);
+    qlflat::list(s, a7);
 }
 
-void XISCAN_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(a1, position);
-    target.addData(a2, position);
-    target.addData(a3, position);
-    addU32(target, position, a8);
-    target.addData(a9Text, position);
-    addI32(target, position, a10);
-    addI32(target, position, a11);
-    addI32(target, position, a12);
-    addU32(target, position, a13);
-    addI32(target, position, a14);
-    addNames(target, position, a4);
-    addList(target, position, a5);
-    addList(target, position, a6);
-    addList(target, position, a7);
-}
+int XISCAN_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void XISCAN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- XSCAN_OP ------------------------------------------------------------------------
 
@@ -319,20 +298,18 @@ XSCAN_OP::~XSCAN_OP() {
     delete a5;
 }
 
-int XSCAN_OP::getInputArgsLen() {
-    std::int64_t size = kU32 + QLData::textLen(a1) + QLData::textLen(a2) + namesLen(a3) +
-                        namesLen(a4) + listLen(a5);
-    return storeInputArgsLen(size);
+template <class Sink>
+void XSCAN_OP::inputArgs(Sink& s) const {
+    s.text(a1);
+    s.text(a2);
+    qlflat::names(s, a3);
+    qlflat::names(s, a4);
+    qlflat::list(s, a5);
 }
 
-void XSCAN_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(a1, position);
-    target.addData(a2, position);
-    addNames(target, position, a3);
-    addNames(target, position, a4);
-    addList(target, position, a5);
-}
+int XSCAN_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void XSCAN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- FETCH_OP ------------------------------------------------------------------------
 
@@ -364,30 +341,28 @@ FETCH_OP::~FETCH_OP() {
     delete a14;
 }
 
-int FETCH_OP::getInputArgsLen() {
-    std::int64_t size = kU32 + QLData::textLen(a1) + QLData::textLen(a9) + 4 * kU32 + kI64 +
-                        4 * kU32 + namesLen(a2) + listLen(a3) + listLen(a4) + listLen(a14);
-    return storeInputArgsLen(size);
+template <class Sink>
+void FETCH_OP::inputArgs(Sink& s) const {
+    s.text(a1);
+    s.text(a9);
+    s.i32(a5);
+    s.i32(a6);
+    s.i32(a7);
+    s.i32(a8);
+    s.i64(a10);
+    s.u32(a11);
+    s.u32(a12);
+    s.i32(a13);
+    s.i32(a15);
+    qlflat::names(s, a2);
+    qlflat::list(s, a3);
+    qlflat::list(s, a4);
+    qlflat::list(s, a14);
 }
 
-void FETCH_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(a1, position);
-    target.addData(a9, position);
-    addI32(target, position, a5);
-    addI32(target, position, a6);
-    addI32(target, position, a7);
-    addI32(target, position, a8);
-    addI64(target, position, a10);
-    addU32(target, position, a11);
-    addU32(target, position, a12);
-    addI32(target, position, a13);
-    addI32(target, position, a15);
-    addNames(target, position, a2);
-    addList(target, position, a3);
-    addList(target, position, a4);
-    addList(target, position, a14);
-}
+int FETCH_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void FETCH_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- RPD_OP --------------------------------------------------------------------------
 
@@ -397,12 +372,14 @@ RPD_OP::RPD_OP(unsigned int xnumChildren, Operator_Property* property, Operator_
 
 RPD_OP::~RPD_OP() { delete a1; }
 
-int RPD_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + QLData::textLen(a1)); }
-
-void RPD_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    target.addData(static_cast<const DString*>(a1), position);
+template <class Sink>
+void RPD_OP::inputArgs(Sink& s) const {
+    s.opt(a1);
 }
+
+int RPD_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void RPD_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- IOA_OP, IXA_OP, XANDOR_OP -------------------------------------------------------
 
@@ -410,12 +387,14 @@ IOA_OP::IOA_OP(unsigned int xnumChildren, Operator_Property* property, Operator_
                long a1)
     : Operator(xnumChildren, property, cost, DString("RIDSCN")), a1(a1) {}
 
-int IOA_OP::getInputArgsLen() { return storeInputArgsLen(kU32 + kI64); }
-
-void IOA_OP::addInputArgs(QLData& target, int& position) {
-    addInputArgsLength(target, position);
-    addI64(target, position, a1);
+template <class Sink>
+void IOA_OP::inputArgs(Sink& s) const {
+    s.i64(a1);
 }
+
+int IOA_OP::getInputArgsLen() { return countInputArgs(*this); }
+
+void IOA_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 IXA_OP::IXA_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost)
     : Operator(xnumChildren, property, cost, DString("IXAND")) {}

@@ -1,6 +1,5 @@
 #include "model/StatRecords.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,37 +19,23 @@ void copyFixed(char* field, std::size_t capacity, const DString* text) {
 
 DString copyOf(const DString* text) { return text != nullptr ? *text : DString(); }
 
-// Size of a fractional number written as "%.10f" text.
-int numberSize(double value) { return QLData::textLen(qlFormatNumber(value)); }
-
-void writeNumber(QLData& target, double value, int& position) {
-    target.addData(qlFormatNumber(value), position);
-}
-
-// Whether a sub-record whose stored size is `size` (at least `minimum`, the
-// size of its fixed part) fits at position in target's record.
-bool fits(const QLData& target, int position, int size, int minimum) {
-    return target.getBuffer() != nullptr && size >= minimum && position >= 0 &&
-           position <= target.getLength() - size;
-}
-
-// Number of pairs a pair list writes: its cells from the head, at most count.
-std::int64_t pairCount(const QLSequence* list) {
-    if (list == nullptr) return 0;
-    std::int64_t n = 0;
-    for (const QLElement* cell = list->head; cell != nullptr && n < list->count; cell = cell->next) ++n;
-    return n;
-}
-
-// Writes a pair list: the count as U32, then both values of each pair.
-void writePairs(QLData& target, const QLSequence* list, std::int64_t n, int& position) {
-    target.addData(static_cast<unsigned int>(n), position);
+// A pair list: the number of pairs, then both values of each pair. The
+// pairs are the list's cells from its head, at most count of them.
+template <class Sink>
+void pairs(Sink& s, const QLSequence* list) {
+    std::uint32_t n = 0;
+    if (list != nullptr) {
+        for (const QLElement* cell = list->head; cell != nullptr && n < list->count;
+             cell = cell->next)
+            ++n;
+    }
+    s.u32(n);
     if (list == nullptr) return;
     const QLElement* cell = list->head;
-    for (std::int64_t i = 0; i < n && cell != nullptr; ++i, cell = cell->next) {
+    for (std::uint32_t i = 0; i < n && cell != nullptr; ++i, cell = cell->next) {
         const QLPair* pair = static_cast<const QLPair*>(cell->payload);
-        target.addData(pair != nullptr ? pair->first : 0L, position);
-        target.addData(pair != nullptr ? pair->second : 0L, position);
+        s.i64(pair != nullptr ? pair->first : 0L);
+        s.i64(pair != nullptr ? pair->second : 0L);
     }
 }
 
@@ -117,42 +102,40 @@ RefTableStat::RefTableStat(const DString* tableName, const DString* tableCreator
     copyFixed(this->statsTime, kTimeChars, statsTime);
 }
 
+template <class Sink>
+void RefTableStat::fields(Sink& s) const {
+    s.text(tableName);
+    s.text(tableCreator);
+    s.text(createTime);
+    s.text(statsTime);
+    s.text(tablespace);
+    s.text(indexTablespace);
+    s.text(longTablespace);
+    s.i64(npages);
+    s.i64(fpages);
+    s.i64(card);
+    s.i32(colcount);
+    s.i64(overflow);
+    s.u32(defaultStatsFlag);
+    s.byte(tableByte2);
+    s.i64(activeBlocks);
+    s.u32(tableValue1);
+    s.i32(tableValue2);
+    s.number(tableDouble1);
+    s.number(tableDouble2);
+    s.i32(tableShort1);
+    s.text(tableText1);
+}
+
 int RefTableStat::getFlatDetailsLen() {
-    // Length field, three I64, colcount, I64, flag, byte, I64, two U32, short;
-    // then the eight texts and two numbers, each with its own length field.
-    flatLength = 4 + 3 * 8 + 4 + 8 + 4 + 1 + 8 + 4 + 4 + 4;
-    flatLength += QLData::textLen(tableName) + QLData::textLen(tableCreator) +
-                  QLData::textLen(createTime) + QLData::textLen(statsTime) +
-                  QLData::textLen(tablespace) + QLData::textLen(indexTablespace) +
-                  QLData::textLen(longTablespace) + QLData::textLen(tableText1) +
-                  numberSize(tableDouble1) + numberSize(tableDouble2);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void RefTableStat::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void RefTableStat::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 105)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(tableName, position);
-    target.addData(tableCreator, position);
-    target.addData(static_cast<const char*>(createTime), position);
-    target.addData(static_cast<const char*>(statsTime), position);
-    target.addData(tablespace, position);
-    target.addData(indexTablespace, position);
-    target.addData(longTablespace, position);
-    target.addData(npages, position);
-    target.addData(fpages, position);
-    target.addData(card, position);
-    target.addData(colcount, position);
-    target.addData(overflow, position);
-    target.addData(defaultStatsFlag, position);
-    target.addData(tableByte2, position);
-    target.addData(activeBlocks, position);
-    target.addData(tableValue1, position);
-    target.addData(tableValue2, position);
-    writeNumber(target, tableDouble1, position);
-    writeNumber(target, tableDouble2, position);
-    target.addData(static_cast<int>(tableShort1), position);
-    target.addData(tableText1, position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- RefColumnStat -----------------------------------------------------------
@@ -181,32 +164,34 @@ RefColumnStat::RefColumnStat(const DString* name, unsigned short colno,
     copyFixed(this->low2key, kKeyChars, low2key);
 }
 
+template <class Sink>
+void RefColumnStat::fields(Sink& s) const {
+    s.text(name);
+    s.i64(colcard);
+    s.u32(colno);
+    s.text(typeSchema);
+    s.text(typeName);
+    s.i32(length);
+    s.i32(scale);
+    s.i32(avgcollen);
+    s.i32(nmostfreq);
+    s.i32(nquantiles);
+    s.text(high2key);
+    s.text(low2key);
+    s.i32(partitionKeySeq);
+    s.i32(subCount);
+    s.i32(subDelimitedLength);
+}
+
 int RefColumnStat::getFlatDetailsLen() {
-    // Length field, colcard, then nine 4-byte integers; then the five texts.
-    flatLength = 4 + 8 + 9 * 4;
-    flatLength += QLData::textLen(name) + QLData::textLen(typeSchema) + QLData::textLen(typeName) +
-                  QLData::textLen(high2key) + QLData::textLen(low2key);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void RefColumnStat::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void RefColumnStat::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 68)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(name, position);
-    target.addData(colcard, position);
-    target.addData(static_cast<unsigned int>(colno), position);
-    target.addData(typeSchema, position);
-    target.addData(typeName, position);
-    target.addData(length, position);
-    target.addData(static_cast<int>(scale), position);
-    target.addData(avgcollen, position);
-    target.addData(nmostfreq, position);
-    target.addData(nquantiles, position);
-    target.addData(static_cast<const char*>(high2key), position);
-    target.addData(static_cast<const char*>(low2key), position);
-    target.addData(static_cast<int>(partitionKeySeq), position);
-    target.addData(static_cast<int>(subCount), position);
-    target.addData(static_cast<int>(subDelimitedLength), position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- ReferencedColumnDistribution ------------------------------------------
@@ -216,17 +201,22 @@ ReferencedColumnDistribution::ReferencedColumnDistribution(unsigned char kind, i
                                                            int flatLength)
     : kind(kind), number(number), value(value), count(count), flatLength(flatLength) {}
 
+template <class Sink>
+void ReferencedColumnDistribution::fields(Sink& s) const {
+    s.byte(kind);
+    s.i64(count);
+    s.text(value);
+}
+
 int ReferencedColumnDistribution::getFlatDetailsLen() {
-    flatLength = 4 + 1 + 8 + QLData::textLen(value);
+    flatLength = qlflat::subRecordSize(*this);
     return flatLength;
 }
 
+void ReferencedColumnDistribution::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+
 void ReferencedColumnDistribution::addFlatDetails(QLData& target, int& position) const {
-    if (!fits(target, position, flatLength, 17)) return;
-    target.addData(static_cast<unsigned int>(flatLength - 4), position);
-    target.addData(kind, position);
-    target.addData(count, position);
-    target.addData(value, position);
+    target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
 }
 
 // ---- IndexStat -----------------------------------------------------------------
@@ -436,62 +426,46 @@ DString Explained_Index::getTableName() const { return nameOfTable(table); }
 
 DString Explained_Index::getTableCreator() const { return creatorOfTable(table); }
 
-int Explained_Index::createFlatDetails() {
-    const std::int64_t firstCount = pairCount(firstPairs);
-    const std::int64_t secondCount = pairCount(secondPairs);
-    const double numbers[] = {a29, a17, a18, a19, a20, a21, a22, a27, a28};
-    // Length field; a9, a5, a6, a7, a14-a16, a8, uniqueRule, a4, converted
-    // unique, a13, the a33 flag, a23-a25, a26 and the closing zero byte; then
-    // the five texts and nine numbers with their length fields, and the two
-    // pair lists.
-    std::int64_t total = 4 + 4 + 8 + 4 + 8 + 3 * 8 + 8 + 1 + 4 + 1 + 8 + 4 + 3 * 8 + 4 + 1;
-    total += textLen(indexName) + textLen(indexCreator) + textLen(emptyText) +
-             textLen(createTime) + textLen(statsTime);
-    for (double v : numbers) total += numberSize(v);
-    total += 4 + 16 * firstCount + 4 + 16 * secondCount;
-    if (total > INT_MAX) {
-        // Beyond what one record can carry: no record.
-        releaseBuffer();
-        return 0;
-    }
+template <class Sink>
+void Explained_Index::fields(Sink& s) const {
+    s.text(indexName);
+    s.text(indexCreator);
+    s.text(emptyText);
+    s.text(createTime);
+    s.text(statsTime);
+    s.i32(a9);
+    s.number(a29);
+    s.i64(a5);
+    s.i32(a6);
+    s.i64(a7);
+    s.i64(a14);
+    s.i64(a15);
+    s.i64(a16);
+    s.i64(a8);
+    s.byte(uniqueRule);
+    s.i32(a4);
+    s.byte(static_cast<unsigned char>(convertedUnique != 0 ? 'Y' : 'N'));
+    s.i64(a13);
+    s.u32(a33 == 1 ? 1u : 0u);
+    pairs(s, firstPairs);
+    pairs(s, secondPairs);
+    s.number(a17);
+    s.number(a18);
+    s.number(a19);
+    s.number(a20);
+    s.number(a21);
+    s.number(a22);
+    s.i64(a23);
+    s.i64(a24);
+    s.i64(a25);
+    s.i32(a26);
+    s.number(a27);
+    s.number(a28);
+    s.zeros(1);  // the record's closing zero byte
+}
 
-    int position = 0;
-    beginRecord(static_cast<int>(total), position);
-    addData(indexName, position);
-    addData(indexCreator, position);
-    addData(emptyText, position);
-    addData(createTime, position);
-    addData(statsTime, position);
-    addData(a9, position);
-    writeNumber(*this, a29, position);
-    addData(a5, position);
-    addData(a6, position);
-    addData(a7, position);
-    addData(a14, position);
-    addData(a15, position);
-    addData(a16, position);
-    addData(a8, position);
-    addData(uniqueRule, position);
-    addData(a4, position);
-    addData(static_cast<unsigned char>(convertedUnique != 0 ? 'Y' : 'N'), position);
-    addData(a13, position);
-    addData(static_cast<unsigned int>(a33 == 1 ? 1 : 0), position);
-    writePairs(*this, firstPairs, firstCount, position);
-    writePairs(*this, secondPairs, secondCount, position);
-    writeNumber(*this, a17, position);
-    writeNumber(*this, a18, position);
-    writeNumber(*this, a19, position);
-    writeNumber(*this, a20, position);
-    writeNumber(*this, a21, position);
-    writeNumber(*this, a22, position);
-    addData(a23, position);
-    addData(a24, position);
-    addData(a25, position);
-    addData(a26, position);
-    writeNumber(*this, a27, position);
-    writeNumber(*this, a28, position);
-    // The last byte stays zero.
-    return static_cast<int>(total);
+int Explained_Index::createFlatDetails() {
+    return buildRecord([this](auto& s) { fields(s); });
 }
 
 void Explained_Index::setCurrentStatistics(CurIndex* statistics) {

@@ -3,10 +3,12 @@
 // index.
 //
 // Sub-records (RefTableStat, RefColumnStat, ReferencedColumnDistribution) are
-// written into another object's flat record in two passes: getFlatDetailsLen()
-// computes and stores the sub-record's full size (its 4-byte length field
-// included), then addFlatDetails() writes size - 4 followed by the fields.
-// Explained_Index writes a whole record of its own (createFlatDetails()).
+// written into another object's flat record in two passes over the one
+// description of their fields, fields() (flat/FlatFields.h):
+// getFlatDetailsLen() counts and stores the sub-record's full size (its
+// 4-byte length field included), then addFlatDetails() or
+// writeFlatDetails() writes size - 4 followed by the fields. Explained_Index
+// writes a whole record of its own (createFlatDetails()).
 //
 // Texts handed in as `const DString*` are copied; a null pointer is taken as
 // the empty text. The caller keeps what it passed.
@@ -70,6 +72,9 @@ public:
     // Sub-record: size pass, then write pass into target's buffer.
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
     static constexpr int kTimeChars = 26;
 
@@ -133,6 +138,9 @@ public:
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
     static constexpr int kKeyChars = 33;
 
@@ -174,6 +182,9 @@ public:
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
+    void writeFlatDetails(qlflat::FieldWriter& out) const;
+    template <class Sink>
+    void fields(Sink& s) const;
 
 private:
     unsigned char kind;
@@ -311,6 +322,8 @@ public:
     ~Explained_Index() override;
 
     int createFlatDetails() override;
+    template <class Sink>
+    void fields(Sink& s) const;
 
     const DString& getIndexName() const { return indexName; }
     const DString& getIndexCreator() const { return indexCreator; }

@@ -5,9 +5,6 @@
 
 namespace {
 
-// Bytes a number takes as "%.10f" text: its length field and two per character.
-int numberTextLen(double value) { return 4 + 2 * QLData::numberLen(value); }
-
 // Whether a name equals the object's name, compared over the object's length.
 bool sameName(const DString* objectName, const char* name) {
     if (objectName == nullptr || name == nullptr) return false;
@@ -20,17 +17,18 @@ bool sameName(const DString* objectName, const char* name) {
 
 ReferencedTablespace::~ReferencedTablespace() { delete name; }
 
+template <class Sink>
+void ReferencedTablespace::fields(Sink& s) const {
+    s.opt(name);
+    s.byte(flag);
+    s.i32(integer1);
+    s.i32(integer2);
+    s.number(value1);
+    s.number(value2);
+}
+
 int ReferencedTablespace::createFlatDetails() {
-    const int total = 4 + textLen(name) + 1 + 4 + 4 + numberTextLen(value1) + numberTextLen(value2);
-    int position = 0;
-    beginRecord(total, position);
-    addData(static_cast<const DString*>(name), position);
-    addData(flag, position);
-    addData(integer1, position);
-    addData(integer2, position);
-    addNumber(value1, position);
-    addNumber(value2, position);
-    return total;
+    return buildRecord([this](auto& s) { fields(s); });
 }
 
 // ---- ReferencedFunction -----------------------------------------------------
@@ -55,22 +53,21 @@ ReferencedFunction::~ReferencedFunction() {
     delete number_;
 }
 
-int ReferencedFunction::createFlatDetails() {
+template <class Sink>
+void ReferencedFunction::fields(Sink& s) const {
     // The unsigned value is written as "%d" text, as the viewer expects.
     char unsignedText[16];
     std::snprintf(unsignedText, sizeof unsignedText, "%d", static_cast<int>(unsignedValue_));
-    int total = 4 + textLen(*first_) + textLen(*second_) + textLen(*number_) +
-                textLen(unsignedText) + 1;
-    for (double v : values_) total += numberTextLen(v);
-    int position = 0;
-    beginRecord(total, position);
-    addData(*first_, position);
-    addData(*second_, position);
-    addData(*number_, position);
-    for (double v : values_) addNumber(v, position);
-    addData(static_cast<const char*>(unsignedText), position);
-    addData(flag_, position);
-    return total;
+    s.text(*first_);
+    s.text(*second_);
+    s.text(*number_);
+    for (double v : values_) s.number(v);
+    s.text(unsignedText);
+    s.byte(flag_);
+}
+
+int ReferencedFunction::createFlatDetails() {
+    return buildRecord([this](auto& s) { fields(s); });
 }
 
 // ---- ReferencedBufferpool ---------------------------------------------------
@@ -80,16 +77,17 @@ ReferencedBufferpool::~ReferencedBufferpool() {
     delete second;
 }
 
+template <class Sink>
+void ReferencedBufferpool::fields(Sink& s) const {
+    s.opt(name);
+    s.opt(second);
+    s.i32(integer1);
+    s.i32(integer2);
+    s.i32(integer3);
+}
+
 int ReferencedBufferpool::createFlatDetails() {
-    const int total = 4 + textLen(name) + textLen(second) + 12;
-    int position = 0;
-    beginRecord(total, position);
-    addData(static_cast<const DString*>(name), position);
-    addData(static_cast<const DString*>(second), position);
-    addData(integer1, position);
-    addData(integer2, position);
-    addData(integer3, position);
-    return total;
+    return buildRecord([this](auto& s) { fields(s); });
 }
 
 // ---- Holders ----------------------------------------------------------------

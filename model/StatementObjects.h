@@ -10,6 +10,8 @@ public:
     ReferencedTablespace() = default;
     ~ReferencedTablespace() override;
     int createFlatDetails() override;
+    template <class Sink>
+    void fields(Sink& s) const;
 
     const DString* getName() const { return name; }
 
@@ -30,6 +32,8 @@ public:
                        unsigned int unsignedValue, unsigned char flag);
     ~ReferencedFunction() override;
     int createFlatDetails() override;
+    template <class Sink>
+    void fields(Sink& s) const;
 
     const DString& getFirst() const { return *first_; }
     const DString& getSecond() const { return *second_; }
@@ -52,6 +56,8 @@ public:
     ReferencedBufferpool() = default;
     ~ReferencedBufferpool() override;
     int createFlatDetails() override;
+    template <class Sink>
+    void fields(Sink& s) const;
 
     const DString* getName() const { return name; }
 

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "entry/ExplainSnapshot.h"
 #include "entry/QLMessage.h"
 #include "entry/SnapshotFetch.h"
 #include "graph/QLxNode.h"
+#include "model/Operand.h"
+#include "model/PlanOwner.h"
 #include "platform/cli/sqlcli.h"
 #include "support/OperatorSnapshots.h"
 #include "support/PlanDatabase.h"
+#include "support/PlanSnapshots.h"
 #include "support/SnapshotBuilder.h"
 #include "support/Utf8CodePage.h"
 
@@ -411,6 +415,57 @@ TEST_F(DriverTest, NodeRecordMissingFromTheCountIsNotCopiedPastTheArray) {
         EXPECT_EQ(m.rc, -1);
         EXPECT_EQ(m.pFlatNodes, nullptr);
     }
+    release(m);
+}
+
+// A table whose column record cannot be had fails the request: the viewer
+// never gets a table record that silently lacks a column.
+TEST_F(DriverTest, TableWhoseColumnRecordCannotBeHadFailsTheRequest) {
+    snap::SnapshotBuilder b(Order::Big);
+    snap::plan::statementObjects(b);
+    snap::plan::TableScanSpec scan;
+    scan.table.columns = 1;
+    scan.table.columnsWithoutStatistics = 0;
+    scan.table.valuesPerColumn = 5;
+    snap::plan::tableScan(b, scan);
+    const std::vector<std::uint8_t> snapshot = b.bytes();
+
+    // The size of the column's record, from the same plan built directly.
+    std::size_t columnRecord = 0;
+    {
+        std::vector<char> buffer = snap::driverBuffer(snapshot);
+        PlanOwner owner;
+        PlanOwner::Scope scope(owner);
+        QLSequence flatNodes;
+        int error = 0;
+        ExplainSnapshot plan(buffer.data(), flatNodes, error);
+        ASSERT_EQ(error, 0);
+        for (QLElement* c = flatNodes.head; c != nullptr; c = c->next) {
+            auto* table = dynamic_cast<Referenced_Table*>(static_cast<QLxNode*>(c->payload));
+            if (table == nullptr) continue;
+            ASSERT_EQ(table->getRefColumnSet()->count, 1);
+            auto* column = static_cast<ReferencedColumn*>(table->getRefColumnSet()->head->payload);
+            columnRecord = static_cast<std::size_t>(column->createFlatDetails());
+        }
+        flatNodes.removeAll();
+    }
+    ASSERT_GT(columnRecord, 0u);
+
+    store(1, snapshot);
+    QLMessage m = request();
+    g_failNothrowOfSize = columnRecord;
+    jdbc_QL_processBLOB(m);
+    const bool failed = g_failNothrowOfSize.exchange(0) == 0;
+    ASSERT_TRUE(failed) << "no record of " << columnRecord << " bytes";
+    EXPECT_EQ(m.rc, -1);
+    EXPECT_EQ(m.pGlobalInfo, nullptr);
+    EXPECT_EQ(m.pFlatNodes, nullptr);
+    release(m);
+
+    // With memory to spare the same request succeeds.
+    m = request();
+    jdbc_QL_processBLOB(m);
+    EXPECT_EQ(m.rc, 0);
     release(m);
 }
 

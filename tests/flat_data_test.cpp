@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "flat/QLData.h"
@@ -288,6 +289,112 @@ TEST(FlatData, WritesOutsideTheRecordAreDropped) {
     int negative = -4;
     r.addData(3u, negative);
     EXPECT_EQ(r.bytes(0, 8), (Bytes{4, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+// ---- One description per record ----------------------------------------------------
+
+Bytes bytesOf(const QLData& record, int from, int count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(record.getBuffer());
+    return Bytes(p + from, p + from + count);
+}
+
+// A record described once, by a field list the test supplies, and a second
+// record that carries it whole.
+class Described : public QLData {
+public:
+    explicit Described(std::function<void(qlflat::FieldCounter&)> count,
+                       std::function<void(qlflat::FieldWriter&)> write)
+        : count_(std::move(count)), write_(std::move(write)) {}
+    int createFlatDetails() override {
+        return buildRecord([this](auto& s) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(s)>, qlflat::FieldCounter>) {
+                count_(s);
+            } else {
+                write_(s);
+            }
+        });
+    }
+
+private:
+    std::function<void(qlflat::FieldCounter&)> count_;
+    std::function<void(qlflat::FieldWriter&)> write_;
+};
+
+class Carrier : public QLData {
+public:
+    explicit Carrier(QLData& carried) : carried_(carried) {}
+    int createFlatDetails() override {
+        return buildRecord([this](auto& s) {
+            s.u32(7);
+            s.record(carried_);
+        });
+    }
+
+private:
+    QLData& carried_;
+};
+
+TEST(FlatRecordSizes, OneDescriptionGivesTheSizeAndTheBytes) {
+    auto fields = [](auto& s) {
+        s.u32(7);
+        s.text("abc");
+        s.opt(nullptr);
+        s.number(0.5);
+        s.zeros(2);
+    };
+    Described record(fields, fields);
+    const Bytes expected = [] {
+        Bytes b = {7, 0, 0, 0};
+        const Bytes abc = ucs2Field(6, ucs2Of("abc"));
+        b.insert(b.end(), abc.begin(), abc.end());
+        b.insert(b.end(), {0, 0, 0, 0});
+        const Bytes half = ucs2Field(24, ucs2Of("0.5000000000"));
+        b.insert(b.end(), half.begin(), half.end());
+        b.insert(b.end(), {0, 0});
+        return b;
+    }();
+    const int total = record.createFlatDetails();
+    ASSERT_EQ(total, 4 + static_cast<int>(expected.size()));
+    EXPECT_FALSE(record.recordFailed());
+    EXPECT_EQ(bytesOf(record, 0, 4), (Bytes{static_cast<unsigned char>(total - 4), 0, 0, 0}));
+    EXPECT_EQ(bytesOf(record, 4, total - 4), expected);
+
+    Carrier carrier(record);
+    ASSERT_EQ(carrier.createFlatDetails(), 8 + total);
+    EXPECT_EQ(bytesOf(carrier, 8, total), bytesOf(record, 0, total));
+}
+
+// A record whose description writes another length than it counted: the
+// process stops in debug and sanitizer builds; a release build fails the
+// record, which then has no buffer.
+TEST(FlatRecordSizesDeathTest, WrittenLengthOtherThanCountedFailsTheRecord) {
+    Described record([](auto& s) { s.u32(1); },
+                     [](auto& s) {
+                         s.u32(1);
+                         s.u32(2);
+                     });
+    if constexpr (qlflat::kStrictRecordSizes) {
+        EXPECT_DEATH(record.createFlatDetails(), "counted 8 bytes, wrote 12");
+    } else {
+        EXPECT_EQ(record.createFlatDetails(), 0);
+        EXPECT_TRUE(record.recordFailed());
+        EXPECT_EQ(record.getBuffer(), nullptr);
+        EXPECT_EQ(record.getLength(), 0);
+    }
+}
+
+// A record that carries one whose buffer could not be had, or that failed,
+// fails too instead of leaving it out.
+TEST(FlatRecordSizes, ARecordCarryingAFailedOneFails) {
+    Described unbuilt([](auto& s) { s.u32(1); }, [](auto& s) { s.u32(1); });
+    Carrier carrier(unbuilt);
+    EXPECT_EQ(carrier.createFlatDetails(), 0);
+    EXPECT_TRUE(carrier.recordFailed());
+    EXPECT_EQ(carrier.getBuffer(), nullptr);
+
+    ASSERT_EQ(unbuilt.createFlatDetails(), 8);
+    EXPECT_EQ(carrier.createFlatDetails(), 16);
+    EXPECT_FALSE(carrier.recordFailed());
 }
 
 }  // namespace

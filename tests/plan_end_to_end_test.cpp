@@ -23,10 +23,14 @@
 #include <malloc.h>
 #endif
 
+#include "entry/ExplainSnapshot.h"
 #include "entry/QLMessage.h"
 #include "graph/QLxNode.h"
 #include "graph/Walk.h"
 #include "model/Operand.h"
+#include "model/Operator.h"
+#include "model/OperatorRecords.h"
+#include "model/PlanOwner.h"
 #include "model/QLSequence.h"
 #include "model/StatRecords.h"
 #include "platform/cli/sqlcli.h"
@@ -395,6 +399,163 @@ TEST(PlanRecords, AllOperatorsPlanIsReadToItsLastByteInEveryVersion) {
         const bool secondCurves = std::string(version) >= "09.00.0";
         expectReadWhole(allOperatorsPlan(Order::Big, version), kAllOperatorsTables, secondCurves);
     }
+}
+
+// ---- Record sizes --------------------------------------------------------------------------
+
+// A record of exactly 4 + size bytes, for one sub-record after its length.
+class SizedRecord : public QLData {
+public:
+    explicit SizedRecord(int size) {
+        int position = 0;
+        beginRecord(4 + size, position);
+    }
+    int createFlatDetails() override { return length; }
+};
+
+// Checks that every record writes what it counted, and tallies the records
+// checked by kind: a whole record is as long as createFlatDetails() answers
+// and starts with that length - 4; a sub-record written after its size pass
+// advances the position by exactly that size, starts with size - 4, and
+// fits the record sized for it.
+class RecordSizes {
+public:
+    void whole(const std::string& kind, QLData& record) {
+        SCOPED_TRACE(kind);
+        const int total = record.createFlatDetails();
+        EXPECT_FALSE(record.recordFailed());
+        ASSERT_EQ(total, record.getLength());
+        ASSERT_GE(total, 4);
+        EXPECT_EQ(le32(reinterpret_cast<const unsigned char*>(record.getBuffer())),
+                  static_cast<std::uint32_t>(total - 4));
+        ++seen[kind];
+    }
+
+    template <class Sub>
+    void sub(const std::string& kind, Sub& record) {
+        SCOPED_TRACE(kind);
+        const int size = record.getFlatDetailsLen();
+        ASSERT_GE(size, 4);
+        SizedRecord target(size);
+        int position = 4;
+        record.addFlatDetails(target, position);
+        EXPECT_EQ(position, 4 + size);
+        EXPECT_FALSE(target.recordFailed());
+        EXPECT_EQ(le32(reinterpret_cast<const unsigned char*>(target.getBuffer()) + 4),
+                  static_cast<std::uint32_t>(size - 4));
+        ++seen[kind];
+    }
+
+    template <class Record, class Seq>
+    void list(const std::string& kind, const Seq* seq) {
+        if (seq == nullptr) return;
+        for (Record* r : payloads<Record>(*seq)) sub(kind, *r);
+    }
+
+    void inputArgs(const std::string& kind, Operator& op) {
+        SCOPED_TRACE(kind);
+        const int size = op.getInputArgsLen();
+        if (size == 0) return;  // IXAND, UNION and XANDOR have none
+        SizedRecord target(size);
+        int position = 4;
+        op.addInputArgs(target, position);
+        EXPECT_EQ(position, 4 + size);
+        EXPECT_FALSE(target.recordFailed());
+        EXPECT_EQ(le32(reinterpret_cast<const unsigned char*>(target.getBuffer()) + 4),
+                  static_cast<std::uint32_t>(size - 4));
+        ++seen[kind];
+    }
+
+    void node(QLxNode& n) {
+        if (auto* op = dynamic_cast<Operator*>(&n)) {
+            std::string name(op->getName().contents(), op->getName().length());
+            name.erase(name.find_last_not_of(' ') + 1);
+            whole(name, *op);
+            inputArgs("input arguments of " + name, *op);
+            sub("cost", *op->getCost());
+            Operator_Property& p = *op->getProperty();
+            sub("property", p);
+            list<Predicate>("predicate", p.getPredicates());
+            list<OrderCol>("order column", p.getOrderColumns());
+            list<KeyProp>("key property", p.getKeyProperties());
+            list<Dependency>("dependency", p.getDependencies());
+            list<BufferPoolUsed>("buffer pool used", p.getBufferPoolsUsed());
+        } else if (auto* table = dynamic_cast<Referenced_Table*>(&n)) {
+            whole("table", *table);
+            sub("table statistics", *table->getStatistics());
+            for (ReferencedColumn* c : payloads<ReferencedColumn>(*table->getRefColumnSet())) {
+                whole("column", *c);
+                sub("column statistics", *c->getStatistics());
+                list<ReferencedColumnDistribution>("distribution value", c->getRefColDistSeq());
+            }
+            for (Explained_Index* i : payloads<Explained_Index>(table->getExplainedIndexSet())) {
+                whole("index", *i);
+            }
+        } else if (dynamic_cast<ReferencedIndex*>(&n) != nullptr) {
+            whole("index node", n);
+        } else {
+            whole("table function", n);
+        }
+    }
+
+    std::map<std::string, int> seen;
+};
+
+// Every kind of record the plans below must contain.
+const char* const kRecordKinds[] = {
+    "RETURN", "TBSCAN", "NLJOIN", "MSJOIN", "FILTER", "FETCH", "INSERT", "UNIQUE", "TQUEUE",
+    "HSJOIN", "RQUERY", "EISCAN", "RPD", "IXSCAN", "SORT", "XSCAN", "DELETE", "TEMP", "CMPEXP",
+    "PIPE", "UPDATE", "XANDOR", "GRPBY", "IXAND", "UNION", "RIDSCN", "SHIP", "XISCAN",
+    "input arguments of RETURN", "input arguments of TBSCAN", "input arguments of NLJOIN",
+    "input arguments of MSJOIN", "input arguments of FILTER", "input arguments of FETCH",
+    "input arguments of INSERT", "input arguments of UNIQUE", "input arguments of TQUEUE",
+    "input arguments of HSJOIN", "input arguments of RQUERY", "input arguments of EISCAN",
+    "input arguments of RPD", "input arguments of IXSCAN", "input arguments of SORT",
+    "input arguments of XSCAN", "input arguments of DELETE", "input arguments of TEMP",
+    "input arguments of CMPEXP", "input arguments of PIPE", "input arguments of UPDATE",
+    "input arguments of GRPBY", "input arguments of RIDSCN", "input arguments of SHIP",
+    "input arguments of XISCAN", "cost", "property", "predicate", "order column",
+    "key property", "dependency", "buffer pool used", "table", "table statistics", "column",
+    "column statistics", "distribution value", "index", "index node", "table function",
+    "table space", "function", "buffer pool",
+};
+
+// Builds the plan of a snapshot outside the driver and checks every record
+// of it: the nodes, what they carry, and the statement-wide objects.
+void checkRecordSizes(const std::vector<std::uint8_t>& bytes, RecordSizes& sizes) {
+    std::vector<char> buffer = snap::driverBuffer(bytes);
+    PlanOwner owner;
+    PlanOwner::Scope scope(owner);
+    QLSequence flatNodes;
+    int error = 0;
+    {
+        ExplainSnapshot plan(buffer.data(), flatNodes, error);
+        ASSERT_EQ(error, 0);
+        for (QLxNode* n : payloads<QLxNode>(flatNodes)) sizes.node(*n);
+        for (QLData* t : payloads<QLData>(*plan.getReferencedTablespaces())) sizes.whole("table space", *t);
+        for (QLData* f : payloads<QLData>(*plan.getReferencedFunction())) sizes.whole("function", *f);
+        for (QLData* b : payloads<QLData>(*plan.getReferencedBufferpools())) sizes.whole("buffer pool", *b);
+    }
+    flatNodes.removeAll();
+}
+
+TEST(PlanRecords, EveryRecordWritesWhatItCounted) {
+    RecordSizes sizes;
+    for (Order order : {Order::Big, Order::Little}) {
+        for (std::uint16_t type : snap::plan::kOperatorTypes) {
+            SCOPED_TRACE("operator type " + std::to_string(type));
+            checkRecordSizes(samplePlan(type, order), sizes);
+        }
+    }
+    for (const char* version : {"09.07.0", "09.01.0", "09.00.0", "08.01.0", "07.01.0", "06.01.0"}) {
+        SCOPED_TRACE(version);
+        snap::SnapshotBuilder b(Order::Big);
+        b.header.version = version;
+        b.header.machineClass = "CU";
+        snap::plan::allOperatorsPlan(b);
+        checkRecordSizes(b.bytes(), sizes);
+    }
+    for (const char* kind : kRecordKinds) EXPECT_GT(sizes.seen[kind], 0) << kind;
 }
 
 // ---- Requests through the driver ---------------------------------------------------------
