@@ -7,29 +7,22 @@
 // ---- NLJN_OP -------------------------------------------------------------------------
 
 NLJN_OP::NLJN_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                 DependencySeq* a1, unsigned char a2, PredicateSeq* a3, unsigned short a4,
-                 long a5, long a6)
-    : Operator(xnumChildren, property, cost, DString("NLJOIN")),
-      a1(a1),
-      a2(a2),
-      a3(a3),
-      a4(a4),
-      a5(a5),
-      a6(a6) {}
+                 Args args)
+    : Operator(xnumChildren, property, cost, DString("NLJOIN")), a(std::move(args)) {}
 
 NLJN_OP::~NLJN_OP() {
-    delete a1;
-    delete a3;
+    delete a.a1;
+    delete a.a3;
 }
 
 template <class Sink>
 void NLJN_OP::inputArgs(Sink& s) const {
-    s.u32(a2);
-    s.u32(a4);
-    s.i64(a5);
-    s.i64(a6);
-    qlflat::list(s, a1);
-    qlflat::list(s, a3);
+    s.u32(a.a2);
+    s.u32(a.a4);
+    s.i64(a.a5);
+    s.i64(a.a6);
+    qlflat::list(s, a.a1);
+    qlflat::list(s, a.a3);
 }
 
 int NLJN_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -39,36 +32,27 @@ void NLJN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(
 // ---- MSJN_OP -------------------------------------------------------------------------
 
 MSJN_OP::MSJN_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                 PredicateSeq* a1, PredicateSeq* a2, OrderColSeq* a3, OrderColSeq* a4,
-                 DependencySeq* a5, unsigned char a6, unsigned short a7, unsigned int a8)
-    : Operator(xnumChildren, property, cost, DString("MSJOIN")),
-      a1(a1),
-      a2(a2),
-      a3(a3),
-      a4(a4),
-      a5(a5),
-      a6(a6),
-      a7(a7),
-      a8(a8) {}
+                 Args args)
+    : Operator(xnumChildren, property, cost, DString("MSJOIN")), a(std::move(args)) {}
 
 MSJN_OP::~MSJN_OP() {
-    delete a1;
-    delete a2;
-    delete a3;
-    delete a4;
-    delete a5;
+    delete a.a1;
+    delete a.a2;
+    delete a.a3;
+    delete a.a4;
+    delete a.a5;
 }
 
 template <class Sink>
 void MSJN_OP::inputArgs(Sink& s) const {
-    s.u32(a6);
-    s.u32(a7);
-    s.u32(a8);
-    qlflat::list(s, a1);
-    qlflat::list(s, a2);
-    qlflat::list(s, a3);
-    qlflat::list(s, a4);
-    qlflat::list(s, a5);
+    s.u32(a.a6);
+    s.u32(a.a7);
+    s.u32(a.a8);
+    qlflat::list(s, a.a1);
+    qlflat::list(s, a.a2);
+    qlflat::list(s, a.a3);
+    qlflat::list(s, a.a4);
+    qlflat::list(s, a.a5);
 }
 
 int MSJN_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -78,29 +62,22 @@ void MSJN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(
 // ---- HSJN_OP -------------------------------------------------------------------------
 
 HSJN_OP::HSJN_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                 PredicateSeq* a1, PredicateSeq* a2, unsigned char a3, unsigned int a4,
-                 unsigned short a5, unsigned int a6)
-    : Operator(xnumChildren, property, cost, DString("HSJOIN")),
-      a1(a1),
-      a2(a2),
-      a3(a3),
-      a4(a4),
-      a5(a5),
-      a6(a6) {}
+                 Args args)
+    : Operator(xnumChildren, property, cost, DString("HSJOIN")), a(std::move(args)) {}
 
 HSJN_OP::~HSJN_OP() {
-    delete a1;
-    delete a2;
+    delete a.a1;
+    delete a.a2;
 }
 
 template <class Sink>
 void HSJN_OP::inputArgs(Sink& s) const {
-    s.u32(a3);
-    s.u32(a5);
-    s.u32(a4);
-    s.u32(a6);
-    qlflat::list(s, a1);
-    qlflat::list(s, a2);
+    s.u32(a.a3);
+    s.u32(a.a5);
+    s.u32(a.a4);
+    s.u32(a.a6);
+    qlflat::list(s, a.a1);
+    qlflat::list(s, a.a2);
 }
 
 int HSJN_OP::getInputArgsLen() { return countInputArgs(*this); }

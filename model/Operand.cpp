@@ -11,15 +11,9 @@ namespace {
 
 // Statistics written in place of missing ones, so that a record keeps its
 // layout: every number 0 and every text empty.
-RefTableStat emptyTableStat() {
-    return RefTableStat(nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-}
+RefTableStat emptyTableStat() { return RefTableStat({}); }
 
-RefColumnStat emptyColumnStat() {
-    return RefColumnStat(nullptr, 0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                         0, 0);
-}
+RefColumnStat emptyColumnStat() { return RefColumnStat({}); }
 
 // The next cell of seq after cell, or null at seq's own tail.
 QLElement* nextIn(const QLSequence& seq, QLElement* cell) {

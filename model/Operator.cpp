@@ -97,69 +97,43 @@ void Operator_Cost::addFlatDetails(QLData& target, int& position) const {
 
 // ---- Operator_Property -------------------------------------------------------
 
-Operator_Property::Operator_Property(Operator_Cost* cost, int int1, int int2, int int3, int int4,
-                                     double cardinality, float float1, float float2,
-                                     TableNameSeq* tableNames, ColNameSeq* columnNames,
-                                     PredicateSeq* predicates, OrderColSeq* orderColumns,
-                                     KeyPropSeq* keyProperties, DependencySeq* dependencies,
-                                     ColNameSeq* columnNames2, BufferPoolUsedSeq* bufferPoolsUsed,
-                                     int int5, short short1, int numNodes, DString nodesList)
-    : cost(cost),
-      int1(int1),
-      int2(int2),
-      int3(int3),
-      int4(int4),
-      cardinality(cardinality),
-      float1(float1),
-      float2(float2),
-      tableNames(tableNames),
-      columnNames(columnNames),
-      predicates(predicates),
-      orderColumns(orderColumns),
-      keyProperties(keyProperties),
-      dependencies(dependencies),
-      columnNames2(columnNames2),
-      bufferPoolsUsed(bufferPoolsUsed),
-      int5(int5),
-      short1(short1),
-      numNodes(numNodes),
-      nodesList(std::move(nodesList)) {}
+Operator_Property::Operator_Property(Args args) : a(std::move(args)) {}
 
 Operator_Property::~Operator_Property() {
-    delete cost;
-    delete tableNames;
-    delete columnNames;
-    delete predicates;
-    delete orderColumns;
-    delete keyProperties;
-    delete dependencies;
-    delete columnNames2;
-    delete bufferPoolsUsed;
+    delete a.cost;
+    delete a.tableNames;
+    delete a.columnNames;
+    delete a.predicates;
+    delete a.orderColumns;
+    delete a.keyProperties;
+    delete a.dependencies;
+    delete a.columnNames2;
+    delete a.bufferPoolsUsed;
 }
 
 const DString& Operator_Property::getCardinality() {
-    cardinalityText = formatDefault(cardinality);
+    cardinalityText = formatDefault(a.cardinality);
     return cardinalityText;
 }
 
 template <class Sink>
 void Operator_Property::fields(Sink& s) const {
-    s.number(cardinality);
-    s.number(float2);
-    s.number(float1);
-    s.i32(int1);
-    s.i32(int2);
-    s.i32(int3);
-    s.i32(int4);
-    s.i32(short1);
-    qlflat::names(s, tableNames);
-    qlflat::names(s, columnNames);
-    qlflat::list(s, orderColumns);
-    qlflat::list(s, predicates);
-    qlflat::names(s, columnNames2);
-    qlflat::list(s, dependencies);
-    qlflat::list(s, keyProperties);
-    qlflat::list(s, bufferPoolsUsed);
+    s.number(a.cardinality);
+    s.number(a.float2);
+    s.number(a.float1);
+    s.i32(a.int1);
+    s.i32(a.int2);
+    s.i32(a.int3);
+    s.i32(a.int4);
+    s.i32(a.short1);
+    qlflat::names(s, a.tableNames);
+    qlflat::names(s, a.columnNames);
+    qlflat::list(s, a.orderColumns);
+    qlflat::list(s, a.predicates);
+    qlflat::names(s, a.columnNames2);
+    qlflat::list(s, a.dependencies);
+    qlflat::list(s, a.keyProperties);
+    qlflat::list(s, a.bufferPoolsUsed);
 }
 
 int Operator_Property::getFlatDetailsLen() {
@@ -215,9 +189,7 @@ int Operator::createFlatDetails() {
     // An operator always gets a cost and a property from its reader; without
     // them the record carries all-zero ones, so that its layout holds.
     Operator_Cost zeroCost;
-    Operator_Property zeroProperty(nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0,
-                                   DString());
+    Operator_Property zeroProperty({});
     Operator_Cost& costRecord = cost != nullptr ? *cost : zeroCost;
     Operator_Property& propertyRecord = property != nullptr ? *property : zeroProperty;
     InputArgsPart inputArgs{*this};

@@ -87,32 +87,51 @@ private:
 // payloads). Null sequences are written as empty lists.
 class Operator_Property {
 public:
-    Operator_Property(Operator_Cost* cost, int int1, int int2, int int3, int int4,
-                      double cardinality, float float1, float float2, TableNameSeq* tableNames,
-                      ColNameSeq* columnNames, PredicateSeq* predicates,
-                      OrderColSeq* orderColumns, KeyPropSeq* keyProperties,
-                      DependencySeq* dependencies, ColNameSeq* columnNames2,
-                      BufferPoolUsedSeq* bufferPoolsUsed, int int5, short short1, int numNodes,
-                      DString nodesList);
+    // The values of a property group, given by name:
+    //   new Operator_Property({.cost = cost, .int1 = ..., .cardinality = ...});
+    struct Args {
+        Operator_Cost* cost = nullptr;
+        int int1 = 0;
+        int int2 = 0;
+        int int3 = 0;
+        int int4 = 0;
+        double cardinality = 0;
+        float float1 = 0;
+        float float2 = 0;
+        TableNameSeq* tableNames = nullptr;
+        ColNameSeq* columnNames = nullptr;
+        PredicateSeq* predicates = nullptr;
+        OrderColSeq* orderColumns = nullptr;
+        KeyPropSeq* keyProperties = nullptr;
+        DependencySeq* dependencies = nullptr;
+        ColNameSeq* columnNames2 = nullptr;
+        BufferPoolUsedSeq* bufferPoolsUsed = nullptr;
+        int int5 = 0;  // kept, not written
+        short short1 = 0;
+        int numNodes = 0;
+        DString nodesList;
+    };
+    explicit Operator_Property(Args args);
     ~Operator_Property();
     Operator_Property(const Operator_Property&) = delete;
     Operator_Property& operator=(const Operator_Property&) = delete;
 
-    Operator_Cost* getCost() const { return cost; }
+    Operator_Cost* getCost() const { return a.cost; }
     // Default stream formatting (six significant digits).
     const DString& getCardinality();
-    double getCardinalityValue() const { return cardinality; }
-    int getNumNodes() const { return numNodes; }
-    const DString& getNodesList() const { return nodesList; }
+    double getCardinalityValue() const { return a.cardinality; }
+    int getNumNodes() const { return a.numNodes; }
+    const DString& getNodesList() const { return a.nodesList; }
+    const Args& args() const { return a; }
 
-    TableNameSeq* getTableNames() const { return tableNames; }
-    ColNameSeq* getColumnNames() const { return columnNames; }
-    PredicateSeq* getPredicates() const { return predicates; }
-    OrderColSeq* getOrderColumns() const { return orderColumns; }
-    KeyPropSeq* getKeyProperties() const { return keyProperties; }
-    DependencySeq* getDependencies() const { return dependencies; }
-    ColNameSeq* getColumnNames2() const { return columnNames2; }
-    BufferPoolUsedSeq* getBufferPoolsUsed() const { return bufferPoolsUsed; }
+    TableNameSeq* getTableNames() const { return a.tableNames; }
+    ColNameSeq* getColumnNames() const { return a.columnNames; }
+    PredicateSeq* getPredicates() const { return a.predicates; }
+    OrderColSeq* getOrderColumns() const { return a.orderColumns; }
+    KeyPropSeq* getKeyProperties() const { return a.keyProperties; }
+    DependencySeq* getDependencies() const { return a.dependencies; }
+    ColNameSeq* getColumnNames2() const { return a.columnNames2; }
+    BufferPoolUsedSeq* getBufferPoolsUsed() const { return a.bufferPoolsUsed; }
 
     // Sub-record: U32 flatLength - 4; cardinality, float2, float1 as numbers;
     // int1..int4 and short1 as U32; then the table names, column names,
@@ -127,26 +146,7 @@ public:
     void fields(Sink& s) const;
 
 private:
-    Operator_Cost* cost;
-    int int1;
-    int int2;
-    int int3;
-    int int4;
-    double cardinality;
-    float float1;
-    float float2;
-    TableNameSeq* tableNames;
-    ColNameSeq* columnNames;
-    PredicateSeq* predicates;
-    OrderColSeq* orderColumns;
-    KeyPropSeq* keyProperties;
-    DependencySeq* dependencies;
-    ColNameSeq* columnNames2;
-    BufferPoolUsedSeq* bufferPoolsUsed;
-    int int5;  // kept, not written
-    short short1;
-    int numNodes;
-    DString nodesList;
+    Args a;
     DString cardinalityText;
     int flatLength = 0;
 };

@@ -40,41 +40,30 @@ void Predicate::addFlatDetails(QLData& target, int& position) const {
 
 // ---- StartStopPred -------------------------------------------------------------
 
-StartStopPred::StartStopPred(int number, DString* text1, int value2, double selectivity,
-                             DString* text2, DString* text3, DString* text4, int flatLength)
-    : number(number),
-      text1(text1),
-      value2(value2),
-      selectivity(selectivity),
-      text2(text2),
-      text3(text3),
-      text4(text4),
-      flatLength(flatLength) {}
-
 StartStopPred::~StartStopPred() {
     // The same text handed in twice is deleted once.
-    delete text1;
-    if (text2 != text1) delete text2;
-    if (text3 != text1 && text3 != text2) delete text3;
-    if (text4 != text1 && text4 != text2 && text4 != text3) delete text4;
+    delete a.text1;
+    if (a.text2 != a.text1) delete a.text2;
+    if (a.text3 != a.text1 && a.text3 != a.text2) delete a.text3;
+    if (a.text4 != a.text1 && a.text4 != a.text2 && a.text4 != a.text3) delete a.text4;
 }
 
-DString StartStopPred::getPredSelect() const { return scientific(selectivity); }
+DString StartStopPred::getPredSelect() const { return scientific(a.selectivity); }
 
 template <class Sink>
 void StartStopPred::fields(Sink& s) const {
-    s.i32(number);
-    s.opt(text1);
-    s.i32(value2);
-    s.number(selectivity);
-    s.opt(text2);
-    s.opt(text3);
-    s.opt(text4);
+    s.i32(a.number);
+    s.opt(a.text1);
+    s.i32(a.value2);
+    s.number(a.selectivity);
+    s.opt(a.text2);
+    s.opt(a.text3);
+    s.opt(a.text4);
 }
 
 int StartStopPred::getFlatDetailsLen() {
-    flatLength = qlflat::subRecordSize(*this);
-    return flatLength;
+    a.flatLength = qlflat::subRecordSize(*this);
+    return a.flatLength;
 }
 
 void StartStopPred::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }

@@ -47,21 +47,30 @@ private:
 // texts (allocated with new; null is written as the empty text).
 class StartStopPred {
 public:
-    StartStopPred(int number, DString* text1, int value2, double selectivity, DString* text2,
-                  DString* text3, DString* text4, int flatLength = 0);
+    struct Args {
+        int number = 0;
+        DString* text1 = nullptr;
+        int value2 = 0;
+        double selectivity = 0;
+        DString* text2 = nullptr;
+        DString* text3 = nullptr;
+        DString* text4 = nullptr;
+        int flatLength = 0;
+    };
+    explicit StartStopPred(Args args) : a(args) {}
     StartStopPred(const StartStopPred&) = delete;
     StartStopPred& operator=(const StartStopPred&) = delete;
     ~StartStopPred();
 
-    int getPredNumber() const { return number; }
-    const DString* getText1() const { return text1; }
-    int getValue2() const { return value2; }
-    double getSelectivity() const { return selectivity; }
+    int getPredNumber() const { return a.number; }
+    const DString* getText1() const { return a.text1; }
+    int getValue2() const { return a.value2; }
+    double getSelectivity() const { return a.selectivity; }
     DString getPredSelect() const;
-    const DString* getText2() const { return text2; }
-    const DString* getText3() const { return text3; }
-    const DString* getText4() const { return text4; }
-    int getFlatLength() const { return flatLength; }
+    const DString* getText2() const { return a.text2; }
+    const DString* getText3() const { return a.text3; }
+    const DString* getText4() const { return a.text4; }
+    int getFlatLength() const { return a.flatLength; }
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
@@ -70,14 +79,7 @@ public:
     void fields(Sink& s) const;
 
 private:
-    int number;
-    DString* text1;
-    int value2;
-    double selectivity;
-    DString* text2;
-    DString* text3;
-    DString* text4;
-    int flatLength;
+    Args a;
 };
 
 // An ordering column. Keeps its own copy of the name (null: empty). The

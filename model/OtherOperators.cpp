@@ -11,21 +11,21 @@ using qlflat::takeText;
 
 // ---- RETURN_OP -----------------------------------------------------------------------
 
-RETURN_OP::RETURN_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, DString* a1, DString* a2, DString* a3)
-    : Operator(xnumChildren, property, cost, DString("RETURN")), a1(a1), a2(a2), a3(a3) {}
+RETURN_OP::RETURN_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     Args args)
+    : Operator(xnumChildren, property, cost, DString("RETURN")), a(std::move(args)) {}
 
 RETURN_OP::~RETURN_OP() {
-    delete a1;
-    delete a2;
-    delete a3;
+    delete a.a1;
+    delete a.a2;
+    delete a.a3;
 }
 
 template <class Sink>
 void RETURN_OP::inputArgs(Sink& s) const {
-    s.opt(a1);
-    s.opt(a2);
-    s.opt(a3);
+    s.opt(a.a1);
+    s.opt(a.a2);
+    s.opt(a.a3);
 }
 
 int RETURN_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -35,13 +35,13 @@ void RETURN_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsO
 // ---- PIPE_OP -------------------------------------------------------------------------
 
 PIPE_OP::PIPE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                 unsigned char a1, DString a2)
-    : Operator(xnumChildren, property, cost, DString("PIPE  ")), a1(a1), a2(std::move(a2)) {}
+                 Args args)
+    : Operator(xnumChildren, property, cost, DString("PIPE  ")), a(std::move(args)) {}
 
 template <class Sink>
 void PIPE_OP::inputArgs(Sink& s) const {
-    s.u32(a1);
-    s.text(a2);
+    s.u32(a.a1);
+    s.text(a.a2);
 }
 
 int PIPE_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -68,30 +68,24 @@ void MATE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(
 // ---- SHIP_OP -------------------------------------------------------------------------
 
 SHIP_OP::SHIP_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                 DString* a1, DString* a2, DString* a3, DString* a4, int a5, int a6)
-    : Operator(xnumChildren, property, cost, DString("SHIP")),
-      a1(a1),
-      a2(a2),
-      a3(a3),
-      a4(a4),
-      a5(a5),
-      a6(a6) {}
+                 Args args)
+    : Operator(xnumChildren, property, cost, DString("SHIP")), a(std::move(args)) {}
 
 SHIP_OP::~SHIP_OP() {
-    delete a1;
-    delete a2;
-    delete a3;
-    delete a4;
+    delete a.a1;
+    delete a.a2;
+    delete a.a3;
+    delete a.a4;
 }
 
 template <class Sink>
 void SHIP_OP::inputArgs(Sink& s) const {
-    s.opt(a1);
-    s.opt(a2);
-    s.opt(a3);
-    s.opt(a4);
-    s.i32(a5);
-    s.i32(a6);
+    s.opt(a.a1);
+    s.opt(a.a2);
+    s.opt(a.a3);
+    s.opt(a.a4);
+    s.i32(a.a5);
+    s.i32(a.a6);
 }
 
 int SHIP_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -100,28 +94,23 @@ void SHIP_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(
 
 // ---- RQUERY_OP -----------------------------------------------------------------------
 
-RQUERY_OP::RQUERY_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, DString* a1, DString* a2, DString* a3, int a4, int a5)
-    : Operator(xnumChildren, property, cost, DString("RQUERY")),
-      a1(a1),
-      a2(a2),
-      a3(a3),
-      a4(a4),
-      a5(a5) {}
+RQUERY_OP::RQUERY_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     Args args)
+    : Operator(xnumChildren, property, cost, DString("RQUERY")), a(std::move(args)) {}
 
 RQUERY_OP::~RQUERY_OP() {
-    delete a1;
-    delete a2;
-    delete a3;
+    delete a.a1;
+    delete a.a2;
+    delete a.a3;
 }
 
 template <class Sink>
 void RQUERY_OP::inputArgs(Sink& s) const {
-    s.opt(a1);
-    s.opt(a2);
-    s.opt(a3);
-    s.i32(a4);
-    s.i32(a5);
+    s.opt(a.a1);
+    s.opt(a.a2);
+    s.opt(a.a3);
+    s.i32(a.a4);
+    s.i32(a.a5);
 }
 
 int RQUERY_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -130,44 +119,29 @@ void RQUERY_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsO
 
 // ---- TQUEUE_OP -----------------------------------------------------------------------
 
-TQUEUE_OP::TQUEUE_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, unsigned char a1, unsigned char a2, unsigned char a3,
-                     unsigned short a4, unsigned short a5, unsigned short a6, int a7,
-                     unsigned int a8, unsigned int a9, unsigned short a10, ColNameSeq* a11,
-                     OrderColSeq* a12)
-    : Operator(xnumChildren, property, cost, DString("TQUEUE")),
-      a1(a1),
-      a2(a2),
-      a3(a3),
-      a4(a4),
-      a5(a5),
-      a6(a6),
-      a7(a7),
-      a8(a8),
-      a9(a9),
-      a10(a10),
-      a11(a11),
-      a12(a12) {}
+TQUEUE_OP::TQUEUE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     Args args)
+    : Operator(xnumChildren, property, cost, DString("TQUEUE")), a(std::move(args)) {}
 
 TQUEUE_OP::~TQUEUE_OP() {
-    delete a11;
-    delete a12;
+    delete a.a11;
+    delete a.a12;
 }
 
 template <class Sink>
 void TQUEUE_OP::inputArgs(Sink& s) const {
-    s.u32(a1);
-    s.u32(a2);
-    s.u32(a3);
-    s.u32(a4);
-    s.u32(a5);
-    s.u32(a6);
-    s.i32(a7);
-    s.u32(a8);
-    s.u32(a10);
-    s.u32(a9);
-    qlflat::list(s, a12);
-    qlflat::names(s, a11);
+    s.u32(a.a1);
+    s.u32(a.a2);
+    s.u32(a.a3);
+    s.u32(a.a4);
+    s.u32(a.a5);
+    s.u32(a.a6);
+    s.i32(a.a7);
+    s.u32(a.a8);
+    s.u32(a.a10);
+    s.u32(a.a9);
+    qlflat::list(s, a.a12);
+    qlflat::names(s, a.a11);
 }
 
 int TQUEUE_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -177,26 +151,19 @@ void TQUEUE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsO
 // ---- TEMP_OP -------------------------------------------------------------------------
 
 TEMP_OP::TEMP_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                 int a1, int a2, unsigned char a3, unsigned char a4, unsigned int a5,
-                 ColNameSeq* a6)
-    : Operator(xnumChildren, property, cost, DString("TEMP  ")),
-      a1(a1),
-      a2(a2),
-      a3(a3),
-      a4(a4),
-      a5(a5),
-      a6(a6) {}
+                 Args args)
+    : Operator(xnumChildren, property, cost, DString("TEMP  ")), a(std::move(args)) {}
 
-TEMP_OP::~TEMP_OP() { delete a6; }
+TEMP_OP::~TEMP_OP() { delete a.a6; }
 
 template <class Sink>
 void TEMP_OP::inputArgs(Sink& s) const {
-    s.i32(a1);
-    s.i32(a2);
-    s.u32(a3);
-    s.u32(a4);
-    s.u32(a5);
-    qlflat::names(s, a6);
+    s.i32(a.a1);
+    s.i32(a.a2);
+    s.u32(a.a3);
+    s.u32(a.a4);
+    s.u32(a.a5);
+    qlflat::names(s, a.a6);
 }
 
 int TEMP_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -205,19 +172,19 @@ void TEMP_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(
 
 // ---- FILTER_OP -----------------------------------------------------------------------
 
-FILTER_OP::FILTER_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, PredicateSeq* a1, PredicateSeq* a2)
-    : Operator(xnumChildren, property, cost, DString("FILTER")), a1(a1), a2(a2) {}
+FILTER_OP::FILTER_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     Args args)
+    : Operator(xnumChildren, property, cost, DString("FILTER")), a(std::move(args)) {}
 
 FILTER_OP::~FILTER_OP() {
-    delete a1;
-    delete a2;
+    delete a.a1;
+    delete a.a2;
 }
 
 template <class Sink>
 void FILTER_OP::inputArgs(Sink& s) const {
-    qlflat::list(s, a1);
-    qlflat::list(s, a2);
+    qlflat::list(s, a.a1);
+    qlflat::list(s, a.a2);
 }
 
 int FILTER_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -227,29 +194,22 @@ void FILTER_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsO
 // ---- GROUP_OP ------------------------------------------------------------------------
 
 GROUP_OP::GROUP_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                   unsigned int a1, int a2, int a3, unsigned short a4, DependencySeq* a5,
-                   KeyColSeq* a6)
-    : Operator(xnumChildren, property, cost, DString("GRPBY ")),
-      a1(a1),
-      a2(a2),
-      a3(a3),
-      a4(a4),
-      a5(a5),
-      a6(a6) {}
+                   Args args)
+    : Operator(xnumChildren, property, cost, DString("GRPBY ")), a(std::move(args)) {}
 
 GROUP_OP::~GROUP_OP() {
-    delete a5;
-    delete a6;
+    delete a.a5;
+    delete a.a6;
 }
 
 template <class Sink>
 void GROUP_OP::inputArgs(Sink& s) const {
-    s.u32(a1);
-    s.i32(a2);
-    s.i32(a3);
-    s.u32(a4);
-    qlflat::list(s, a5);
-    qlflat::list(s, a6);
+    s.u32(a.a1);
+    s.i32(a.a2);
+    s.i32(a.a3);
+    s.u32(a.a4);
+    qlflat::list(s, a.a5);
+    qlflat::list(s, a.a6);
 }
 
 int GROUP_OP::getInputArgsLen() { return countInputArgs(*this); }
@@ -264,42 +224,28 @@ UNION_OP::UNION_OP(unsigned int xnumChildren, Operator_Property* property, Opera
 // ---- SORT_OP -------------------------------------------------------------------------
 
 SORT_OP::SORT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                 int a1, int a2, unsigned short a3, unsigned short a4, unsigned short a5,
-                 long a6, int a7, unsigned char a8, unsigned int a9, OrderColSeq* a10,
-                 ColNameSeq* a11, float a12)
-    : Operator(xnumChildren, property, cost, DString("SORT  ")),
-      a1(a1),
-      a2(a2),
-      a3(a3),
-      a4(a4),
-      a5(a5),
-      a6(a6),
-      a7(a7),
-      a8(a8),
-      a9(a9),
-      a10(a10),
-      a11(a11),
-      a12(a12) {}
+                 Args args)
+    : Operator(xnumChildren, property, cost, DString("SORT  ")), a(std::move(args)) {}
 
 SORT_OP::~SORT_OP() {
-    delete a10;
-    delete a11;
+    delete a.a10;
+    delete a.a11;
 }
 
 template <class Sink>
 void SORT_OP::inputArgs(Sink& s) const {
-    s.i32(a1);
-    s.i32(a2);
-    s.u32(a3);
-    s.u32(a4);
-    s.u32(a5);
-    s.i64(a6);
-    s.i32(a7);
-    s.number(a12);
-    s.u32(a8);
-    s.u32(a9);
-    qlflat::list(s, a10);
-    qlflat::names(s, a11);
+    s.i32(a.a1);
+    s.i32(a.a2);
+    s.u32(a.a3);
+    s.u32(a.a4);
+    s.u32(a.a5);
+    s.i64(a.a6);
+    s.i32(a.a7);
+    s.number(a.a12);
+    s.u32(a.a8);
+    s.u32(a.a9);
+    qlflat::list(s, a.a10);
+    qlflat::names(s, a.a11);
 }
 
 int SORT_OP::getInputArgsLen() { return countInputArgs(*this); }

@@ -70,36 +70,29 @@ void deletePairList(QLSequence* list) {
 
 // ---- RefTableStat ------------------------------------------------------------
 
-RefTableStat::RefTableStat(const DString* tableName, const DString* tableCreator, int colcount,
-                           long npages, long fpages, long card, long overflow, int width,
-                           const DString* createTime, const DString* statsTime,
-                           const DString* tablespace, const DString* indexTablespace,
-                           const DString* longTablespace, unsigned char defaultStatsFlag,
-                           unsigned char tableByte2, long activeBlocks, unsigned int tableValue1,
-                           int tableValue2, double tableDouble1, double tableDouble2,
-                           short tableShort1, const DString* tableText1)
-    : defaultStatsFlag(defaultStatsFlag),
-      colcount(colcount),
-      tableName(copyOf(tableName)),
-      tableCreator(copyOf(tableCreator)),
-      tablespace(copyOf(tablespace)),
-      indexTablespace(copyOf(indexTablespace)),
-      longTablespace(copyOf(longTablespace)),
-      npages(npages),
-      fpages(fpages),
-      card(card),
-      overflow(overflow),
-      width(width),
-      tableByte2(tableByte2),
-      activeBlocks(activeBlocks),
-      tableValue1(tableValue1),
-      tableValue2(tableValue2),
-      tableDouble1(tableDouble1),
-      tableDouble2(tableDouble2),
-      tableShort1(tableShort1),
-      tableText1(copyOf(tableText1)) {
-    copyFixed(this->createTime, kTimeChars, createTime);
-    copyFixed(this->statsTime, kTimeChars, statsTime);
+RefTableStat::RefTableStat(const Args& args)
+    : defaultStatsFlag(args.defaultStatsFlag),
+      colcount(args.colcount),
+      tableName(copyOf(args.tableName)),
+      tableCreator(copyOf(args.tableCreator)),
+      tablespace(copyOf(args.tablespace)),
+      indexTablespace(copyOf(args.indexTablespace)),
+      longTablespace(copyOf(args.longTablespace)),
+      npages(args.npages),
+      fpages(args.fpages),
+      card(args.card),
+      overflow(args.overflow),
+      width(args.width),
+      tableByte2(args.tableByte2),
+      activeBlocks(args.activeBlocks),
+      tableValue1(args.tableValue1),
+      tableValue2(args.tableValue2),
+      tableDouble1(args.tableDouble1),
+      tableDouble2(args.tableDouble2),
+      tableShort1(args.tableShort1),
+      tableText1(copyOf(args.tableText1)) {
+    copyFixed(createTime, kTimeChars, args.createTime);
+    copyFixed(statsTime, kTimeChars, args.statsTime);
 }
 
 template <class Sink>
@@ -140,28 +133,23 @@ void RefTableStat::addFlatDetails(QLData& target, int& position) const {
 
 // ---- RefColumnStat -----------------------------------------------------------
 
-RefColumnStat::RefColumnStat(const DString* name, unsigned short colno,
-                             unsigned char statsAvailable, const DString* typeSchema,
-                             const DString* typeName, int length, short scale, int avgcollen,
-                             int nmostfreq, int nquantiles, short partitionKeySeq, long colcard,
-                             const DString* high2key, const DString* low2key, short subCount,
-                             short subDelimitedLength)
-    : statsAvailable(statsAvailable),
-      name(copyOf(name)),
-      colno(colno),
-      typeSchema(copyOf(typeSchema)),
-      typeName(copyOf(typeName)),
-      length(length),
-      scale(scale),
-      colcard(colcard),
-      avgcollen(avgcollen),
-      nmostfreq(nmostfreq),
-      nquantiles(nquantiles),
-      partitionKeySeq(partitionKeySeq),
-      subCount(subCount),
-      subDelimitedLength(subDelimitedLength) {
-    copyFixed(this->high2key, kKeyChars, high2key);
-    copyFixed(this->low2key, kKeyChars, low2key);
+RefColumnStat::RefColumnStat(const Args& args)
+    : statsAvailable(args.statsAvailable),
+      name(copyOf(args.name)),
+      colno(args.colno),
+      typeSchema(copyOf(args.typeSchema)),
+      typeName(copyOf(args.typeName)),
+      length(args.length),
+      scale(args.scale),
+      colcard(args.colcard),
+      avgcollen(args.avgcollen),
+      nmostfreq(args.nmostfreq),
+      nquantiles(args.nquantiles),
+      partitionKeySeq(args.partitionKeySeq),
+      subCount(args.subCount),
+      subDelimitedLength(args.subDelimitedLength) {
+    copyFixed(high2key, kKeyChars, args.high2key);
+    copyFixed(low2key, kKeyChars, args.low2key);
 }
 
 template <class Sink>
@@ -372,49 +360,41 @@ const QLSequence* CurIndex::getDPPageFetchPairList() const {
 
 // ---- Explained_Index -----------------------------------------------------------
 
-Explained_Index::Explained_Index(const DString* indexName, const DString* indexCreator,
-                                 unsigned char uniqueRule, int a4, long a5, int a6, long a7,
-                                 long a8, int a9, DString createTime, DString statsTime,
-                                 unsigned long convertedUnique, long a13, long a14, long a15,
-                                 long a16, double a17, double a18, double a19, double a20,
-                                 double a21, double a22, long a23, long a24, long a25, int a26,
-                                 double a27, double a28, double a29, QLSequence* firstPairs,
-                                 QLSequence* secondPairs, Referenced_Table* table,
-                                 unsigned char a33, unsigned char referenced)
-    : indexName(copyOf(indexName).strip()),
-      indexCreator(copyOf(indexCreator).strip()),
-      uniqueRule(uniqueRule),
-      a4(a4),
-      a5(a5),
-      a6(a6),
-      a7(a7),
-      a8(a8),
-      a9(a9),
-      createTime(createTime),
-      statsTime(statsTime),
-      convertedUnique(static_cast<unsigned char>(convertedUnique & 0xFFu)),
-      a13(a13),
-      a14(a14),
-      a15(a15),
-      a16(a16),
-      a17(a17),
-      a18(a18),
-      a19(a19),
-      a20(a20),
-      a21(a21),
-      a22(a22),
-      a23(a23),
-      a24(a24),
-      a25(a25),
-      a26(a26),
-      a27(a27),
-      a28(a28),
-      a29(a29),
-      firstPairs(firstPairs),
-      secondPairs(secondPairs),
-      table(table),
-      a33(a33),
-      referenced(referenced) {}
+Explained_Index::Explained_Index(const Args& args)
+    : indexName(copyOf(args.indexName).strip()),
+      indexCreator(copyOf(args.indexCreator).strip()),
+      uniqueRule(args.uniqueRule),
+      a4(args.a4),
+      a5(args.a5),
+      a6(args.a6),
+      a7(args.a7),
+      a8(args.a8),
+      a9(args.a9),
+      createTime(args.createTime),
+      statsTime(args.statsTime),
+      convertedUnique(static_cast<unsigned char>(args.convertedUnique & 0xFFu)),
+      a13(args.a13),
+      a14(args.a14),
+      a15(args.a15),
+      a16(args.a16),
+      a17(args.a17),
+      a18(args.a18),
+      a19(args.a19),
+      a20(args.a20),
+      a21(args.a21),
+      a22(args.a22),
+      a23(args.a23),
+      a24(args.a24),
+      a25(args.a25),
+      a26(args.a26),
+      a27(args.a27),
+      a28(args.a28),
+      a29(args.a29),
+      firstPairs(args.firstPairs),
+      secondPairs(args.secondPairs),
+      table(args.table),
+      a33(args.a33),
+      referenced(args.referenced) {}
 
 Explained_Index::~Explained_Index() {
     deletePairList(firstPairs);

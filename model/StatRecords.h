@@ -10,8 +10,10 @@
 // writeFlatDetails() writes size - 4 followed by the fields. Explained_Index
 // writes a whole record of its own (createFlatDetails()).
 //
-// Texts handed in as `const DString*` are copied; a null pointer is taken as
-// the empty text. The caller keeps what it passed.
+// The wide records are built from an Args aggregate whose fields are given
+// by name, in order, with designated initialisers; a field left out is zero
+// (or null). Texts handed in as `const DString*` are copied; a null pointer
+// is taken as the empty text. The caller keeps what it passed.
 #pragma once
 
 #include <cstdint>
@@ -40,13 +42,31 @@ void deletePairList(QLSequence* list);
 
 class RefTableStat {
 public:
-    RefTableStat(const DString* tableName, const DString* tableCreator, int colcount, long npages,
-                 long fpages, long card, long overflow, int width, const DString* createTime,
-                 const DString* statsTime, const DString* tablespace,
-                 const DString* indexTablespace, const DString* longTablespace,
-                 unsigned char defaultStatsFlag, unsigned char tableByte2, long activeBlocks,
-                 unsigned int tableValue1, int tableValue2, double tableDouble1,
-                 double tableDouble2, short tableShort1, const DString* tableText1);
+    struct Args {
+        const DString* tableName = nullptr;
+        const DString* tableCreator = nullptr;
+        int colcount = 0;
+        long npages = 0;
+        long fpages = 0;
+        long card = 0;
+        long overflow = 0;
+        int width = 0;
+        const DString* createTime = nullptr;
+        const DString* statsTime = nullptr;
+        const DString* tablespace = nullptr;
+        const DString* indexTablespace = nullptr;
+        const DString* longTablespace = nullptr;
+        unsigned char defaultStatsFlag = 0;
+        unsigned char tableByte2 = 0;
+        long activeBlocks = 0;
+        unsigned int tableValue1 = 0;
+        int tableValue2 = 0;
+        double tableDouble1 = 0;
+        double tableDouble2 = 0;
+        short tableShort1 = 0;
+        const DString* tableText1 = nullptr;
+    };
+    explicit RefTableStat(const Args& args);
     RefTableStat(const RefTableStat& other) = default;
     RefTableStat& operator=(const RefTableStat&) = delete;
     ~RefTableStat() = default;
@@ -108,11 +128,25 @@ private:
 
 class RefColumnStat {
 public:
-    RefColumnStat(const DString* name, unsigned short colno, unsigned char statsAvailable,
-                  const DString* typeSchema, const DString* typeName, int length, short scale,
-                  int avgcollen, int nmostfreq, int nquantiles, short partitionKeySeq, long colcard,
-                  const DString* high2key, const DString* low2key, short subCount,
-                  short subDelimitedLength);
+    struct Args {
+        const DString* name = nullptr;
+        unsigned short colno = 0;
+        unsigned char statsAvailable = 0;
+        const DString* typeSchema = nullptr;
+        const DString* typeName = nullptr;
+        int length = 0;
+        short scale = 0;
+        int avgcollen = 0;
+        int nmostfreq = 0;
+        int nquantiles = 0;
+        short partitionKeySeq = 0;
+        long colcard = 0;
+        const DString* high2key = nullptr;
+        const DString* low2key = nullptr;
+        short subCount = 0;
+        short subDelimitedLength = 0;
+    };
+    explicit RefColumnStat(const Args& args);
     RefColumnStat(const RefColumnStat& other) = default;
     RefColumnStat& operator=(const RefColumnStat&) = delete;
     ~RefColumnStat() = default;
@@ -311,14 +345,43 @@ private:
 // and of the current statistics once set. Does not own its table.
 class Explained_Index : public QLData {
 public:
-    Explained_Index(const DString* indexName, const DString* indexCreator,
-                    unsigned char uniqueRule, int a4, long a5, int a6, long a7, long a8, int a9,
-                    DString createTime, DString statsTime, unsigned long convertedUnique,
-                    long a13, long a14, long a15, long a16, double a17, double a18, double a19,
-                    double a20, double a21, double a22, long a23, long a24, long a25, int a26,
-                    double a27, double a28, double a29, QLSequence* firstPairs,
-                    QLSequence* secondPairs, Referenced_Table* table, unsigned char a33,
-                    unsigned char referenced);
+    struct Args {
+        const DString* indexName = nullptr;
+        const DString* indexCreator = nullptr;
+        unsigned char uniqueRule = 0;
+        int a4 = 0;
+        long a5 = 0;
+        int a6 = 0;
+        long a7 = 0;
+        long a8 = 0;
+        int a9 = 0;
+        DString createTime;
+        DString statsTime;
+        unsigned long convertedUnique = 0;
+        long a13 = 0;
+        long a14 = 0;
+        long a15 = 0;
+        long a16 = 0;
+        double a17 = 0;
+        double a18 = 0;
+        double a19 = 0;
+        double a20 = 0;
+        double a21 = 0;
+        double a22 = 0;
+        long a23 = 0;
+        long a24 = 0;
+        long a25 = 0;
+        int a26 = 0;
+        double a27 = 0;
+        double a28 = 0;
+        double a29 = 0;
+        QLSequence* firstPairs = nullptr;
+        QLSequence* secondPairs = nullptr;
+        Referenced_Table* table = nullptr;
+        unsigned char a33 = 0;
+        unsigned char referenced = 0;
+    };
+    explicit Explained_Index(const Args& args);
     ~Explained_Index() override;
 
     int createFlatDetails() override;

@@ -33,17 +33,15 @@ int ReferencedTablespace::createFlatDetails() {
 
 // ---- ReferencedFunction -----------------------------------------------------
 
-ReferencedFunction::ReferencedFunction(DString* const& first, DString* const& second, int number,
-                                       double v1, double v2, double v3, double v4, double v5,
-                                       double v6, unsigned int unsignedValue, unsigned char flag)
-    : first_(new DString(first != nullptr ? *first : DString())),
-      second_(new DString(second != nullptr ? *second : DString())),
+ReferencedFunction::ReferencedFunction(const Args& args)
+    : first_(new DString(args.first != nullptr ? *args.first : DString())),
+      second_(new DString(args.second != nullptr ? *args.second : DString())),
       number_(nullptr),
-      values_{v1, v2, v3, v4, v5, v6},
-      unsignedValue_(unsignedValue),
-      flag_(flag) {
+      values_{args.v1, args.v2, args.v3, args.v4, args.v5, args.v6},
+      unsignedValue_(args.unsignedValue),
+      flag_(args.flag) {
     char text[16];
-    std::snprintf(text, sizeof text, "%d", number);
+    std::snprintf(text, sizeof text, "%d", args.number);
     number_ = new DString(text);
 }
 

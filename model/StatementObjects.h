@@ -25,11 +25,22 @@ public:
 
 class ReferencedFunction : public QLData {
 public:
+    struct Args {
+        const DString* first = nullptr;
+        const DString* second = nullptr;
+        int number = 0;
+        double v1 = 0;
+        double v2 = 0;
+        double v3 = 0;
+        double v4 = 0;
+        double v5 = 0;
+        double v6 = 0;
+        unsigned int unsignedValue = 0;
+        unsigned char flag = 0;
+    };
     // Keeps copies of both strings (a null one is taken as empty) and the
     // function number as "%d" text.
-    ReferencedFunction(DString* const& first, DString* const& second, int number, double v1,
-                       double v2, double v3, double v4, double v5, double v6,
-                       unsigned int unsignedValue, unsigned char flag);
+    explicit ReferencedFunction(const Args& args);
     ~ReferencedFunction() override;
     int createFlatDetails() override;
     template <class Sink>

@@ -85,8 +85,13 @@ void read_nljoin_op(QLStream& in, Operator** out, unsigned int* inputs, int leng
     if (!readDependencyRun(in, dependencyCount, kArgDependency, *dependencies, anchor)) return;
 
     Operator_Cost* cost = property->getCost();
-    *out = new NLJN_OP(*inputs, property.release(), cost, dependencies.release(), firstByte,
-                       joinPredicates.release(), firstShort, firstValue, secondValue);
+    *out = new NLJN_OP(*inputs, property.release(), cost,
+                       {.a1 = dependencies.release(),
+                        .a2 = firstByte,
+                        .a3 = joinPredicates.release(),
+                        .a4 = firstShort,
+                        .a5 = firstValue,
+                        .a6 = secondValue});
 }
 
 void read_msjoin_op(QLStream& in, Operator** out, unsigned int* inputs, int lengthWord,
@@ -130,10 +135,15 @@ void read_msjoin_op(QLStream& in, Operator** out, unsigned int* inputs, int leng
     if (!readDependencyRun(in, dependencyCount, kArgDependency, *dependencies, anchor)) return;
 
     Operator_Cost* cost = property->getCost();
-    *out = new MSJN_OP(*inputs, property.release(), cost, residualPredicates.release(),
-                       joinPredicates.release(), firstOrderColumns.release(),
-                       secondOrderColumns.release(), dependencies.release(), firstByte,
-                       firstShort, lastValue);
+    *out = new MSJN_OP(*inputs, property.release(), cost,
+                       {.a1 = residualPredicates.release(),
+                        .a2 = joinPredicates.release(),
+                        .a3 = firstOrderColumns.release(),
+                        .a4 = secondOrderColumns.release(),
+                        .a5 = dependencies.release(),
+                        .a6 = firstByte,
+                        .a7 = firstShort,
+                        .a8 = lastValue});
 }
 
 void read_hsjoin_op(QLStream& in, Operator** out, unsigned int* inputs, int lengthWord,
@@ -162,10 +172,14 @@ void read_hsjoin_op(QLStream& in, Operator** out, unsigned int* inputs, int leng
         return;
     }
 
-    // The constructor takes the value before the short: the reverse of the
+    // The operator takes the value before the short: the reverse of the
     // stream order.
     Operator_Cost* cost = property->getCost();
-    *out = new HSJN_OP(*inputs, property.release(), cost, joinPredicates.release(),
-                       residualPredicates.release(), firstByte, firstValue, firstShort,
-                       lastValue);
+    *out = new HSJN_OP(*inputs, property.release(), cost,
+                       {.a1 = joinPredicates.release(),
+                        .a2 = residualPredicates.release(),
+                        .a3 = firstByte,
+                        .a4 = firstValue,
+                        .a5 = firstShort,
+                        .a6 = lastValue});
 }

@@ -87,9 +87,19 @@ void read_sort_op(QLStream& in, Operator** out, unsigned int* inputs, int length
     if (!readColumnNameRun(in, columnCount, kArgSortColumn, *columns, anchor)) return;
 
     Operator_Cost* cost = property->getCost();
-    *out = new SORT_OP(*inputs, property.release(), cost, firstByte, secondByte, firstShort,
-                       secondShort, columnCount, rowCount, firstValue, thirdByte, lastValue,
-                       orderColumns.release(), columns.release(), 0.0f);
+    *out = new SORT_OP(*inputs, property.release(), cost,
+                       {.a1 = firstByte,
+                        .a2 = secondByte,
+                        .a3 = firstShort,
+                        .a4 = secondShort,
+                        .a5 = columnCount,
+                        .a6 = rowCount,
+                        .a7 = firstValue,
+                        .a8 = thirdByte,
+                        .a9 = lastValue,
+                        .a10 = orderColumns.release(),
+                        .a11 = columns.release(),
+                        .a12 = 0.0f});
 }
 
 void read_tqueue_op(QLStream& in, Operator** out, unsigned int* inputs, int lengthWord,
@@ -113,9 +123,19 @@ void read_tqueue_op(QLStream& in, Operator** out, unsigned int* inputs, int leng
     if (!readOrderColumnRun(in, orderColumnCount, kArgColumn, *orderColumns, anchor)) return;
 
     Operator_Cost* cost = property->getCost();
-    *out = new TQUEUE_OP(*inputs, property.release(), cost, byte1, byte2, byte3, short1, short2,
-                         short3, value, columnCount, orderColumnCount, short4,
-                         columns.release(), orderColumns.release());
+    *out = new TQUEUE_OP(*inputs, property.release(), cost,
+                         {.a1 = byte1,
+                          .a2 = byte2,
+                          .a3 = byte3,
+                          .a4 = short1,
+                          .a5 = short2,
+                          .a6 = short3,
+                          .a7 = value,
+                          .a8 = columnCount,
+                          .a9 = orderColumnCount,
+                          .a10 = short4,
+                          .a11 = columns.release(),
+                          .a12 = orderColumns.release()});
 }
 
 void read_temp_op(QLStream& in, Operator** out, unsigned int* inputs, int lengthWord,
@@ -134,8 +154,9 @@ void read_temp_op(QLStream& in, Operator** out, unsigned int* inputs, int length
     if (!readColumnNameRun(in, columnCount, kArgColumn, *columns, anchor)) return;
 
     Operator_Cost* cost = property->getCost();
-    *out = new TEMP_OP(*inputs, property.release(), cost, byte1, byte2, byte3, byte4, value,
-                       columns.release());
+    *out = new TEMP_OP(
+        *inputs, property.release(), cost,
+        {.a1 = byte1, .a2 = byte2, .a3 = byte3, .a4 = byte4, .a5 = value, .a6 = columns.release()});
 }
 
 void read_groupby_op(QLStream& in, Operator** out, unsigned int* inputs,
@@ -156,8 +177,13 @@ void read_groupby_op(QLStream& in, Operator** out, unsigned int* inputs,
     if (!readDependencyRun(in, dependencyCount, kArgDependency, *dependencies, anchor)) return;
 
     Operator_Cost* cost = property->getCost();
-    *out = new GROUP_OP(*inputs, property.release(), cost, keyColumnCount, byte1, byte2, value,
-                        dependencies.release(), keyColumns.release());
+    *out = new GROUP_OP(*inputs, property.release(), cost,
+                        {.a1 = keyColumnCount,
+                         .a2 = byte1,
+                         .a3 = byte2,
+                         .a4 = value,
+                         .a5 = dependencies.release(),
+                         .a6 = keyColumns.release()});
 }
 
 void read_unique_op(QLStream& in, Operator** out, unsigned int* inputs,
@@ -196,8 +222,8 @@ void read_filter_op(QLStream& in, Operator** out, unsigned int* inputs,
     }
 
     Operator_Cost* cost = property->getCost();
-    *out = new FILTER_OP(*inputs, property.release(), cost, residualPredicates.release(),
-                         filterPredicates.release());
+    *out = new FILTER_OP(*inputs, property.release(), cost,
+                         {.a1 = residualPredicates.release(), .a2 = filterPredicates.release()});
 }
 
 void read_mate_op(QLStream& in, Operator** out, unsigned int* inputs, jdbcCorvaneAnchor& anchor) {

@@ -178,15 +178,26 @@ QLStream& operator>>(QLStream& in, Operator_Property** property) {
         if (!readSubRecord(in, h, lists, nodes, *cost, own)) return in;
     }
 
-    Operator_Cost* ownedCost = cost.release();
-    *property = new Operator_Property(
-        ownedCost, record.counters[0], record.counters[1], record.counters[2],
-        record.counters[3], static_cast<double>(record.cardinality), record.estimate1,
-        record.estimate2, lists.tableNames.release(), lists.columnNames.release(),
-        lists.predicates.release(), lists.orderColumns.release(), lists.keyProperties.release(),
-        lists.dependencies.release(), lists.columnNames2.release(),
-        lists.bufferPoolsUsed.release(), static_cast<int>(record.int5), nodes.short1,
-        nodes.numNodes, nodes.nodesList);
+    *property = new Operator_Property({.cost = cost.release(),
+                                       .int1 = record.counters[0],
+                                       .int2 = record.counters[1],
+                                       .int3 = record.counters[2],
+                                       .int4 = record.counters[3],
+                                       .cardinality = static_cast<double>(record.cardinality),
+                                       .float1 = record.estimate1,
+                                       .float2 = record.estimate2,
+                                       .tableNames = lists.tableNames.release(),
+                                       .columnNames = lists.columnNames.release(),
+                                       .predicates = lists.predicates.release(),
+                                       .orderColumns = lists.orderColumns.release(),
+                                       .keyProperties = lists.keyProperties.release(),
+                                       .dependencies = lists.dependencies.release(),
+                                       .columnNames2 = lists.columnNames2.release(),
+                                       .bufferPoolsUsed = lists.bufferPoolsUsed.release(),
+                                       .int5 = static_cast<int>(record.int5),
+                                       .short1 = nodes.short1,
+                                       .numNodes = nodes.numNodes,
+                                       .nodesList = nodes.nodesList});
     return in;
 }
 

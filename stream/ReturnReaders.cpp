@@ -87,8 +87,8 @@ void read_pipe_op(QLStream& in, Operator** out, unsigned int* inputs, jdbcCorvan
         delete property;  // no operator took it
         return;
     }
-    *out = new PIPE_OP(*inputs, property, property->getCost(), pipeByte,
-                       pipeTableName(in, target));
+    *out = new PIPE_OP(*inputs, property, property->getCost(),
+                       {.a1 = pipeByte, .a2 = pipeTableName(in, target)});
 }
 
 // ---- Remote query, ship and return ------------------------------------------------
@@ -105,8 +105,12 @@ void read_rquery_op(QLStream& in, Operator** out, unsigned int* inputs, jdbcCorv
     in >> *inputs >> text1 >> text2 >> text3 >> byte1 >> byte2 >> tableCount;
     Operator_Property* property = readOperatorProperties(in, anchor);
     if (property == nullptr) return;
-    auto* op = new RQUERY_OP(*inputs, property, property->getCost(), in.newString(text1),
-                             in.newString(text2), in.newString(text3), byte1, byte2);
+    auto* op = new RQUERY_OP(*inputs, property, property->getCost(),
+                             {.a1 = in.newString(text1),
+                              .a2 = in.newString(text2),
+                              .a3 = in.newString(text3),
+                              .a4 = byte1,
+                              .a5 = byte2});
     *out = op;
     readTrailingTables(in, op, tableCount, anchor);
 }
@@ -117,9 +121,13 @@ void read_ship_op(QLStream& in, Operator** out, unsigned int* inputs, jdbcCorvan
     in >> *inputs >> text1 >> text2 >> text3 >> text4 >> byte1 >> byte2 >> tableCount;
     Operator_Property* property = readOperatorProperties(in, anchor);
     if (property == nullptr) return;
-    auto* op = new SHIP_OP(*inputs, property, property->getCost(), in.newString(text1),
-                           in.newString(text2), in.newString(text3), in.newString(text4), byte1,
-                           byte2);
+    auto* op = new SHIP_OP(*inputs, property, property->getCost(),
+                           {.a1 = in.newString(text1),
+                            .a2 = in.newString(text2),
+                            .a3 = in.newString(text3),
+                            .a4 = in.newString(text4),
+                            .a5 = byte1,
+                            .a6 = byte2});
     *out = op;
     readTrailingTables(in, op, tableCount, anchor);
 }
@@ -132,8 +140,9 @@ void read_return_op(QLStream& in, Operator** out, unsigned int* inputs, jdbcCorv
     if (in.versionAfter("07.01.0")) in >> text1 >> text2 >> tableCount >> text3;
     Operator_Property* property = readOperatorProperties(in, anchor);
     if (property == nullptr) return;
-    auto* op = new RETURN_OP(*inputs, property, property->getCost(), in.newString(text1),
-                             in.newString(text2), in.newString(text3));
+    auto* op = new RETURN_OP(
+        *inputs, property, property->getCost(),
+        {.a1 = in.newString(text1), .a2 = in.newString(text2), .a3 = in.newString(text3)});
     *out = op;
     readTrailingTables(in, op, tableCount, anchor);
 }

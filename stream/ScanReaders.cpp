@@ -80,8 +80,13 @@ StartStopPred* makeStartStopPred(const QLStream& in, const sqlnx_key_predicate_r
     DString* text3 = in.newString(r.textIndex);
     const char character[2] = {static_cast<char>(r.character), '\0'};
     auto* text4 = new DString(character);
-    return planOwned(new StartStopPred(r.number, text1, r.value2, r.selectivity, text2, text3,
-                                       text4, 0));
+    return planOwned(new StartStopPred({.number = r.number,
+                                        .text1 = text1,
+                                        .value2 = r.value2,
+                                        .selectivity = r.selectivity,
+                                        .text2 = text2,
+                                        .text3 = text3,
+                                        .text4 = text4}));
 }
 
 bool readKeyPredicateRun(QLStream& in, std::uint32_t count, std::uint16_t type,
@@ -343,12 +348,28 @@ void read_scan_op(QLStream& in, Operator** out, unsigned int* inputs, int length
     }
 
     Operator_Cost* cost = property->getCost();
-    auto* op = new SCAN_OP(count, property.release(), cost, objectText, tableName,
-                           columns.release(), firstByte, predicates2.release(),
-                           predicates1.release(), tableLockMode(tableLock), rowLockMode(rowLock),
-                           static_cast<signed char>(firstValue), rowCount, short1, short2, value2,
-                           byte14, byte15, blockLockMode(blockLock), predicates3.release(),
-                           globalLockMode(globalLock), thirdValue, thirdByte, text);
+    auto* op = new SCAN_OP(count, property.release(), cost,
+                           {.a1 = objectText,
+                            .a2 = tableName,
+                            .a3 = columns.release(),
+                            .a4 = firstByte,
+                            .a5 = predicates2.release(),  // 0x200A
+                            .a6 = predicates1.release(),  // 0x2009
+                            .a7 = tableLockMode(tableLock),
+                            .a8 = rowLockMode(rowLock),
+                            .a9 = static_cast<signed char>(firstValue),
+                            .a10 = rowCount,
+                            .a11 = short1,
+                            .a12 = short2,
+                            .a13 = value2,
+                            .a14 = byte14,
+                            .a15 = byte15,
+                            .a16 = blockLockMode(blockLock),
+                            .a17 = predicates3.release(),
+                            .a18 = globalLockMode(globalLock),
+                            .a19 = thirdValue,
+                            .a20 = thirdByte,
+                            .a21 = text});
     if (table != nullptr) op->addChild(table);
     if (function != nullptr) op->addChild(function);
     *out = op;
@@ -382,13 +403,28 @@ void read_iscan_op(QLStream& in, Operator** out, unsigned int* inputs, int lengt
 
     Operator_Cost* cost = property->getCost();
     auto* op = new ISCAN_OP(count, property.release(), cost,
-                            f.indexCreator.strip() + "." + f.indexName, scannedTableName(*table),
-                            lists.columns.release(), lists.predicates2.release(),
-                            lists.predicates1.release(), lists.startKeys.release(),
-                            lists.stopKeys.release(), tableLockMode(f.tableLock),
-                            rowLockMode(f.rowLock), 0, f.rowCount, f.short1, f.short2, f.value2,
-                            firstByte, byte16, byte17, blockLockMode(t.blockLock),
-                            globalLockMode(t.globalLock), t.thirdValue, t.thirdByte, t.text);
+                            {.a1 = f.indexCreator.strip() + "." + f.indexName,
+                             .a2 = scannedTableName(*table),
+                             .a3 = lists.columns.release(),
+                             .a4 = lists.predicates2.release(),  // 0x200A
+                             .a5 = lists.predicates1.release(),  // 0x2009
+                             .a6 = lists.startKeys.release(),
+                             .a7 = lists.stopKeys.release(),
+                             .a8 = tableLockMode(f.tableLock),
+                             .a9 = rowLockMode(f.rowLock),
+                             .a10 = 0,
+                             .a11 = f.rowCount,
+                             .a12 = f.short1,
+                             .a13 = f.short2,
+                             .a14 = f.value2,
+                             .a15 = firstByte,
+                             .a16 = byte16,
+                             .a17 = byte17,
+                             .a18 = blockLockMode(t.blockLock),
+                             .a19 = globalLockMode(t.globalLock),
+                             .a20 = t.thirdValue,
+                             .a21 = t.thirdByte,
+                             .a22 = t.text});
     attachIndexScanOperands(op, table);
     *out = op;
 }
@@ -422,14 +458,29 @@ void read_eiscan_op(QLStream& in, Operator** out, unsigned int* inputs, int leng
 
     Operator_Cost* cost = property->getCost();
     auto* op = new EISCAN_OP(count, property.release(), cost,
-                             f.indexCreator.strip() + "." + f.indexName, scannedTableName(*table),
-                             lists.columns.release(), lists.predicates2.release(),
-                             lists.predicates1.release(), lists.startKeys.release(),
-                             lists.stopKeys.release(), tableLockMode(f.tableLock),
-                             rowLockMode(f.rowLock), 0, f.rowCount, f.short1, f.short2, f.value2,
-                             byte15, byte16, byte17, extendedName.release(),
-                             blockLockMode(t.blockLock), globalLockMode(t.globalLock),
-                             t.thirdValue, t.thirdByte, t.text);
+                             {.a1 = f.indexCreator.strip() + "." + f.indexName,
+                              .a2 = scannedTableName(*table),
+                              .a3 = lists.columns.release(),
+                              .a4 = lists.predicates2.release(),  // 0x200A
+                              .a5 = lists.predicates1.release(),  // 0x2009
+                              .a6 = lists.startKeys.release(),
+                              .a7 = lists.stopKeys.release(),
+                              .a8 = tableLockMode(f.tableLock),
+                              .a9 = rowLockMode(f.rowLock),
+                              .a10 = 0,
+                              .a11 = f.rowCount,
+                              .a12 = f.short1,
+                              .a13 = f.short2,
+                              .a14 = f.value2,
+                              .a15 = byte15,
+                              .a16 = byte16,
+                              .a17 = byte17,
+                              .a18 = extendedName.release(),
+                              .a19 = blockLockMode(t.blockLock),
+                              .a20 = globalLockMode(t.globalLock),
+                              .a21 = t.thirdValue,
+                              .a22 = t.thirdByte,
+                              .a23 = t.text});
     attachIndexScanOperands(op, table);
     *out = op;
 }
@@ -487,11 +538,20 @@ void read_xiscan_op(QLStream& in, Operator** out, unsigned int* inputs,
 
     Operator_Cost* cost = property->getCost();
     auto* op = new XISCAN_OP(count, property.release(), cost,
-                             indexCreator.strip() + "." + indexName,
-                             secondSchema.strip() + "." + secondName, scannedTableName(*table),
-                             columns.release(), predicates.release(), startKeys.release(),
-                             stopKeys.release(), value8, value9, value10, value11, value12, value13,
-                             globalLockMode(globalLock));
+                             {.a1 = indexCreator.strip() + "." + indexName,
+                              .a2 = secondSchema.strip() + "." + secondName,
+                              .a3 = scannedTableName(*table),
+                              .a4 = columns.release(),
+                              .a5 = predicates.release(),
+                              .a6 = startKeys.release(),
+                              .a7 = stopKeys.release(),
+                              .a8 = value8,
+                              .a9 = value9,
+                              .a10 = value10,
+                              .a11 = value11,
+                              .a12 = value12,
+                              .a13 = value13,
+                              .a14 = globalLockMode(globalLock)});
     *out = op;
     attachMatchingIndex(op, table, indexName, indexCreator);
 }
@@ -534,8 +594,12 @@ void read_xscan_op(QLStream& in, Operator** out, unsigned int* inputs,
     }
 
     Operator_Cost* cost = property->getCost();
-    *out = new XSCAN_OP(count, property.release(), cost, xid, xpath, columns1.release(),
-                        columns2.release(), predicates.release());
+    *out = new XSCAN_OP(count, property.release(), cost,
+                        {.a1 = xid,
+                         .a2 = xpath,
+                         .a3 = columns1.release(),
+                         .a4 = columns2.release(),
+                         .a5 = predicates.release()});
 }
 
 // Fetch: fixed arguments (with the table-present and inline flags),
@@ -597,11 +661,22 @@ void read_fetch_op(QLStream& in, Operator** out, unsigned int* inputs, int lengt
     }
 
     Operator_Cost* cost = property->getCost();
-    auto* op = new FETCH_OP(*inputs, property.release(), cost, tableName, columns.release(),
-                            predicates2.release(), predicates1.release(), tablePresent,
-                            tableLockMode(tableLock), rowLockMode(rowLock), value8, value9,
-                            rowCount, byte11, byte12, blockLockMode(blockLock),
-                            predicates3.release(), globalLockMode(globalLock));
+    auto* op = new FETCH_OP(*inputs, property.release(), cost,
+                            {.a1 = tableName,
+                             .a2 = columns.release(),
+                             .a3 = predicates2.release(),  // 0x200A
+                             .a4 = predicates1.release(),  // 0x2009
+                             .a5 = tablePresent,
+                             .a6 = tableLockMode(tableLock),
+                             .a7 = rowLockMode(rowLock),
+                             .a8 = value8,
+                             .a9 = value9,
+                             .a10 = rowCount,
+                             .a11 = byte11,
+                             .a12 = byte12,
+                             .a13 = blockLockMode(blockLock),
+                             .a14 = predicates3.release(),
+                             .a15 = globalLockMode(globalLock)});
     if (table != nullptr) op->addChild(table);
     *inlineFlag = inlineInput;
     *out = op;

@@ -155,11 +155,17 @@ ReferencedTablespace* buildTablespace(QLStream& in) {
 ReferencedFunction* buildFunction(QLStream& in) {
     sqlnx_function_rec_type r;
     in >> r;
-    DString* first = const_cast<DString*>(&in.string(r.firstIndex));
-    DString* second = const_cast<DString*>(&in.string(r.secondIndex));
-    return planOwned(new ReferencedFunction(first, second, r.number, r.values[0], r.values[1],
-                                            r.values[2], r.values[3], r.values[4], r.values[5],
-                                            r.unsignedValue, r.flag));
+    return planOwned(new ReferencedFunction({.first = &in.string(r.firstIndex),
+                                             .second = &in.string(r.secondIndex),
+                                             .number = r.number,
+                                             .v1 = r.values[0],
+                                             .v2 = r.values[1],
+                                             .v3 = r.values[2],
+                                             .v4 = r.values[3],
+                                             .v5 = r.values[4],
+                                             .v6 = r.values[5],
+                                             .unsignedValue = r.unsignedValue,
+                                             .flag = r.flag}));
 }
 
 ReferencedBufferpool* buildBufferpool(QLStream& in) {

@@ -273,13 +273,23 @@ bool setColumns(QLStream& in, Referenced_Table* table, unsigned int count,
             !setColumnDistribution(in, stats.distributionCount, *values, anchor)) {
             complete = false;
         }
-        auto* statistics = new RefColumnStat(
-            &in.string(column.columnIndex), static_cast<unsigned short>(column.columnNumber),
-            column.statsPresent, &in.string(stats.typeSchemaIndex),
-            &in.string(stats.typeNameIndex), stats.length, stats.scale, stats.avgcollen,
-            stats.nmostfreq, stats.nquantiles, stats.partitionKeySeq, stats.colcard,
-            &in.string(stats.high2keyIndex), &in.string(stats.low2keyIndex), stats.subCount,
-            stats.subDelimitedLength);
+        auto* statistics =
+            new RefColumnStat({.name = &in.string(column.columnIndex),
+                               .colno = static_cast<unsigned short>(column.columnNumber),
+                               .statsAvailable = column.statsPresent,
+                               .typeSchema = &in.string(stats.typeSchemaIndex),
+                               .typeName = &in.string(stats.typeNameIndex),
+                               .length = stats.length,
+                               .scale = stats.scale,
+                               .avgcollen = stats.avgcollen,
+                               .nmostfreq = stats.nmostfreq,
+                               .nquantiles = stats.nquantiles,
+                               .partitionKeySeq = stats.partitionKeySeq,
+                               .colcard = stats.colcard,
+                               .high2key = &in.string(stats.high2keyIndex),
+                               .low2key = &in.string(stats.low2keyIndex),
+                               .subCount = stats.subCount,
+                               .subDelimitedLength = stats.subDelimitedLength});
         // The column owns its statistics and its values; the table lists it.
         auto* referenced = planOwned(new ReferencedColumn(statistics, values, table));
         if (table != nullptr) table->addReferencedColumn(referenced);
@@ -317,14 +327,40 @@ bool setIndexes(QLStream& in, Referenced_Table* table, unsigned int count,
             break;
         }
         // The index owns its two curves; the table lists it.
-        auto* index = planOwned(new Explained_Index(
-            &in.string(r.nameIndex), &in.string(r.creatorIndex), r.uniqueRule, r.int4, r.value5,
-            r.int6, r.value7, r.value8, r.int9, in.string(r.createTimeIndex),
-            in.string(r.statsTimeIndex), r.convertedUnique, r.value13, r.value14, r.value15,
-            r.value16, r.ratios17to22[0], r.ratios17to22[1], r.ratios17to22[2], r.ratios17to22[3],
-            r.ratios17to22[4], r.ratios17to22[5], r.value23, r.value24, r.value25, r.int26,
-            r.ratio27, r.ratio28, r.ratio29, firstCurve, secondCurve, table, r.flagB,
-            r.referenced));
+        auto* index = planOwned(new Explained_Index({.indexName = &in.string(r.nameIndex),
+                                                     .indexCreator = &in.string(r.creatorIndex),
+                                                     .uniqueRule = r.uniqueRule,
+                                                     .a4 = r.int4,
+                                                     .a5 = r.value5,
+                                                     .a6 = r.int6,
+                                                     .a7 = r.value7,
+                                                     .a8 = r.value8,
+                                                     .a9 = r.int9,
+                                                     .createTime = in.string(r.createTimeIndex),
+                                                     .statsTime = in.string(r.statsTimeIndex),
+                                                     .convertedUnique = r.convertedUnique,
+                                                     .a13 = r.value13,
+                                                     .a14 = r.value14,
+                                                     .a15 = r.value15,
+                                                     .a16 = r.value16,
+                                                     .a17 = r.ratios17to22[0],
+                                                     .a18 = r.ratios17to22[1],
+                                                     .a19 = r.ratios17to22[2],
+                                                     .a20 = r.ratios17to22[3],
+                                                     .a21 = r.ratios17to22[4],
+                                                     .a22 = r.ratios17to22[5],
+                                                     .a23 = r.value23,
+                                                     .a24 = r.value24,
+                                                     .a25 = r.value25,
+                                                     .a26 = r.int26,
+                                                     .a27 = r.ratio27,
+                                                     .a28 = r.ratio28,
+                                                     .a29 = r.ratio29,
+                                                     .firstPairs = firstCurve,
+                                                     .secondPairs = secondCurve,
+                                                     .table = table,
+                                                     .a33 = r.flagB,
+                                                     .referenced = r.referenced}));
         if (table != nullptr) table->addIndex(index);
     }
     qorTraceExit(kTraceStream, kProbeSetIndexes, complete ? 0 : -1);
@@ -342,13 +378,28 @@ void create_Table_Object(QLStream& in, Referenced_Table** table, int lengthWord,
         qorTraceExit(kTraceStream, kProbeCreateTable, -1);
         return;
     }
-    auto* statistics = new RefTableStat(
-        &in.string(r.nameIndex), &in.string(r.creatorIndex), r.colcount, r.npages, r.fpages,
-        r.card, r.overflow, r.width, &in.string(r.createTimeIndex), &in.string(r.statsTimeIndex),
-        &in.string(r.tablespaceIndex), &in.string(r.indexTablespaceIndex),
-        &in.string(r.longTablespaceIndex), r.defaultStatsFlag, r.flag2, r.activeBlocks,
-        r.columnGroupCount, r.extraInteger, r.extended1, r.extended2, r.extendedShort,
-        &in.string(r.extendedTextIndex));
+    auto* statistics = new RefTableStat({.tableName = &in.string(r.nameIndex),
+                                         .tableCreator = &in.string(r.creatorIndex),
+                                         .colcount = r.colcount,
+                                         .npages = r.npages,
+                                         .fpages = r.fpages,
+                                         .card = r.card,
+                                         .overflow = r.overflow,
+                                         .width = r.width,
+                                         .createTime = &in.string(r.createTimeIndex),
+                                         .statsTime = &in.string(r.statsTimeIndex),
+                                         .tablespace = &in.string(r.tablespaceIndex),
+                                         .indexTablespace = &in.string(r.indexTablespaceIndex),
+                                         .longTablespace = &in.string(r.longTablespaceIndex),
+                                         .defaultStatsFlag = r.defaultStatsFlag,
+                                         .tableByte2 = r.flag2,
+                                         .activeBlocks = r.activeBlocks,
+                                         .tableValue1 = r.columnGroupCount,
+                                         .tableValue2 = r.extraInteger,
+                                         .tableDouble1 = r.extended1,
+                                         .tableDouble2 = r.extended2,
+                                         .tableShort1 = r.extendedShort,
+                                         .tableText1 = &in.string(r.extendedTextIndex)});
     // The table owns its statistics.
     Referenced_Table* built = planOwned(new Referenced_Table(0, statistics));
     if (table != nullptr) *table = built;

@@ -111,8 +111,17 @@ TEST(GlobalInfo, ObjectRecordsAndTheZeroFill) {
     double values[6] = {1, 2, 3, 4, 5, 6};
     DString* first = new DString("BASICS");
     DString* second = new DString("LENGTH");
-    auto* fn = new ReferencedFunction(first, second, 42, values[0], values[1], values[2],
-                                      values[3], values[4], values[5], 4000000000u, 1);
+    auto* fn = new ReferencedFunction({.first = first,
+                                       .second = second,
+                                       .number = 42,
+                                       .v1 = values[0],
+                                       .v2 = values[1],
+                                       .v3 = values[2],
+                                       .v4 = values[3],
+                                       .v5 = values[4],
+                                       .v6 = values[5],
+                                       .unsignedValue = 4000000000u,
+                                       .flag = 1});
     auto* bp = new ReferencedBufferpool;
     bp->name = new DString("BP1");
     bp->integer3 = 9;

@@ -35,8 +35,28 @@ class Operands : public ::testing::Test {
 protected:
     static RefTableStat* newTableStat(const char* name, const char* creator) {
         DString n(name), c(creator), t("2024-01-02-03.04.05.000006"), ts("TS1");
-        return new RefTableStat(&n, &c, 2, 10, 11, 1000, 0, 40, &t, &t, &ts, &ts, &ts, 0, '0', 0,
-                                0, 0, 0.5, 0.25, -1, nullptr);
+        return new RefTableStat({.tableName = &n,
+                                 .tableCreator = &c,
+                                 .colcount = 2,
+                                 .npages = 10,
+                                 .fpages = 11,
+                                 .card = 1000,
+                                 .overflow = 0,
+                                 .width = 40,
+                                 .createTime = &t,
+                                 .statsTime = &t,
+                                 .tablespace = &ts,
+                                 .indexTablespace = &ts,
+                                 .longTablespace = &ts,
+                                 .defaultStatsFlag = 0,
+                                 .tableByte2 = '0',
+                                 .activeBlocks = 0,
+                                 .tableValue1 = 0,
+                                 .tableValue2 = 0,
+                                 .tableDouble1 = 0.5,
+                                 .tableDouble2 = 0.25,
+                                 .tableShort1 = -1,
+                                 .tableText1 = nullptr});
     }
 
     Referenced_Table* newTable(const char* name = "T1", const char* creator = "ADMIN") {
@@ -47,10 +67,41 @@ protected:
         DString n(name), c("ADMIN");
         auto* pairs = new QLSequence;
         addPairToList(pairs, 1, 2);
-        return owner.adopt(new Explained_Index(
-            &n, &c, 'U', 1, 2, 3, 4, 5, 6, DString("c"), DString("s"), 0, 13, 14, 15, 16, 0.1,
-            0.2, 0.3, 0.4, 0.5, 0.6, 23, 24, 25, 26, 0.7, 0.8, 0.9, pairs, nullptr, table, 1,
-            referenced ? 1 : 0));
+        return owner.adopt(
+            new Explained_Index({.indexName = &n,
+                                 .indexCreator = &c,
+                                 .uniqueRule = 'U',
+                                 .a4 = 1,
+                                 .a5 = 2,
+                                 .a6 = 3,
+                                 .a7 = 4,
+                                 .a8 = 5,
+                                 .a9 = 6,
+                                 .createTime = DString("c"),
+                                 .statsTime = DString("s"),
+                                 .convertedUnique = 0,
+                                 .a13 = 13,
+                                 .a14 = 14,
+                                 .a15 = 15,
+                                 .a16 = 16,
+                                 .a17 = 0.1,
+                                 .a18 = 0.2,
+                                 .a19 = 0.3,
+                                 .a20 = 0.4,
+                                 .a21 = 0.5,
+                                 .a22 = 0.6,
+                                 .a23 = 23,
+                                 .a24 = 24,
+                                 .a25 = 25,
+                                 .a26 = 26,
+                                 .a27 = 0.7,
+                                 .a28 = 0.8,
+                                 .a29 = 0.9,
+                                 .firstPairs = pairs,
+                                 .secondPairs = nullptr,
+                                 .table = table,
+                                 .a33 = 1,
+                                 .referenced = static_cast<unsigned char>(referenced ? 1 : 0)}));
     }
 
     // A table whose index list has one index per flag, named A, B, C, ...
@@ -66,8 +117,22 @@ protected:
 
     ReferencedColumn* newColumn(Referenced_Table* table, const char* name, int values) {
         DString n(name), schema("BASICS"), type("INTEGER"), high("99"), low("1");
-        auto* stat = new RefColumnStat(&n, 1, 1, &schema, &type, 4, 0, 4, 10, 20, 0, 500, &high,
-                                       &low, 0, 0);
+        auto* stat = new RefColumnStat({.name = &n,
+                                        .colno = 1,
+                                        .statsAvailable = 1,
+                                        .typeSchema = &schema,
+                                        .typeName = &type,
+                                        .length = 4,
+                                        .scale = 0,
+                                        .avgcollen = 4,
+                                        .nmostfreq = 10,
+                                        .nquantiles = 20,
+                                        .partitionKeySeq = 0,
+                                        .colcard = 500,
+                                        .high2key = &high,
+                                        .low2key = &low,
+                                        .subCount = 0,
+                                        .subDelimitedLength = 0});
         auto* distributions = new QLSequence;
         for (int i = 0; i < values; ++i) {
             distributions->add(new ReferencedColumnDistribution('F', i, DString("v"), 7 + i));

@@ -37,10 +37,26 @@ using snap::Expect;
 
 // A property with empty lists and the cost it owns.
 Operator_Property* newProperty(Operator_Cost* cost = new Operator_Cost(1, 2, 3, 4, 5, 6, 7)) {
-    return new Operator_Property(cost, 1, 2, 3, 4, 10.0, 0.5f, 0.25f, new TableNameSeq,
-                                 new ColNameSeq, new PredicateSeq, new OrderColSeq,
-                                 new KeyPropSeq, new DependencySeq, new ColNameSeq,
-                                 new BufferPoolUsedSeq, 0, 0, 0, DString());
+    return new Operator_Property({.cost = cost,
+                                  .int1 = 1,
+                                  .int2 = 2,
+                                  .int3 = 3,
+                                  .int4 = 4,
+                                  .cardinality = 10.0,
+                                  .float1 = 0.5f,
+                                  .float2 = 0.25f,
+                                  .tableNames = new TableNameSeq,
+                                  .columnNames = new ColNameSeq,
+                                  .predicates = new PredicateSeq,
+                                  .orderColumns = new OrderColSeq,
+                                  .keyProperties = new KeyPropSeq,
+                                  .dependencies = new DependencySeq,
+                                  .columnNames2 = new ColNameSeq,
+                                  .bufferPoolsUsed = new BufferPoolUsedSeq,
+                                  .int5 = 0,
+                                  .short1 = 0,
+                                  .numNodes = 0,
+                                  .nodesList = DString()});
 }
 
 using Factory = std::function<Operator*(PlanOwner&, Operator_Property*, Operator_Cost*)>;
@@ -106,14 +122,17 @@ std::vector<ClassCase> classCases() {
         cases.push_back(ClassCase{label, std::move(name), std::move(make), std::move(args)});
     };
 
-    add("RETURN_OP", "RETURN",
+    add(
+        "RETURN_OP", "RETURN",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new RETURN_OP(1, p, c, new DString("ab"), new DString(""), nullptr);
+            return new RETURN_OP(1, p, c,
+                                 {.a1 = new DString("ab"), .a2 = new DString(""), .a3 = nullptr});
         },
         Expect().text("ab").u32(0).u32(0).withLength());
-    add("PIPE_OP", "PIPE  ",
+    add(
+        "PIPE_OP", "PIPE  ",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new PIPE_OP(1, p, c, 250, DString("x"));
+            return new PIPE_OP(1, p, c, {.a1 = 250, .a2 = DString("x")});
         },
         Expect().u32(250).text("x").withLength());
     add("MATE_OP", "CMPEXP",
@@ -123,115 +142,370 @@ std::vector<ClassCase> classCases() {
             return new MATE_OP(1, p, c, deps);
         },
         Expect().u32(1).append(Expect().text("D1").u32(0).withLength()).withLength());
-    add("SCAN_OP", "TBSCAN",
+    add(
+        "SCAN_OP", "TBSCAN",
         [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
-            return new SCAN_OP(0, p, c, DString("sobt"), DString("ADMIN.T1"), columns(o, {"C1"}),
-                               200, new PredicateSeq, new PredicateSeq, -1, 22, -3, -2L, 65535,
-                               7, -5, 1, 2, -1, new PredicateSeq, 35, 4000000000u, 9,
-                               DString("txt"));
+            return new SCAN_OP(0, p, c,
+                               {.a1 = DString("sobt"),
+                                .a2 = DString("ADMIN.T1"),
+                                .a3 = columns(o, {"C1"}),
+                                .a4 = 200,
+                                .a5 = new PredicateSeq,
+                                .a6 = new PredicateSeq,
+                                .a7 = -1,
+                                .a8 = 22,
+                                .a9 = -3,
+                                .a10 = -2L,
+                                .a11 = 65535,
+                                .a12 = 7,
+                                .a13 = -5,
+                                .a14 = 1,
+                                .a15 = 2,
+                                .a16 = -1,
+                                .a17 = new PredicateSeq,
+                                .a18 = 35,
+                                .a19 = 4000000000u,
+                                .a20 = 9,
+                                .a21 = DString("txt")});
         },
         Expect()
-            .text("sobt").text("ADMIN.T1")
-            .u32(200).i32(-1).u32(22).i32(-3).i64(-2).u32(65535).u32(7).i32(-5)
-            .u32(1).u32(2).i32(-1).u32(35).u32(4000000000u).u32(9).text("txt")
-            .u32(1).text("C1").u32(0).u32(0).u32(0)
+            .text("sobt")
+            .text("ADMIN.T1")
+            .u32(200)
+            .i32(-1)
+            .u32(22)
+            .i32(-3)
+            .i64(-2)
+            .u32(65535)
+            .u32(7)
+            .i32(-5)
+            .u32(1)
+            .u32(2)
+            .i32(-1)
+            .u32(35)
+            .u32(4000000000u)
+            .u32(9)
+            .text("txt")
+            .u32(1)
+            .text("C1")
+            .u32(0)
+            .u32(0)
+            .u32(0)
             .withLength());
-    add("NLJN_OP", "NLJOIN",
+    add(
+        "NLJN_OP", "NLJOIN",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new NLJN_OP(2, p, c, new DependencySeq, 0xFE, new PredicateSeq, 0xFFFE,
-                               -7L, 1L << 40);
+            return new NLJN_OP(2, p, c,
+                               {.a1 = new DependencySeq,
+                                .a2 = 0xFE,
+                                .a3 = new PredicateSeq,
+                                .a4 = 0xFFFE,
+                                .a5 = -7L,
+                                .a6 = 1L << 40});
         },
         Expect().u32(0xFE).u32(0xFFFE).i64(-7).i64(1LL << 40).u32(0).u32(0).withLength());
-    add("ISCAN_OP", "IXSCAN",
+    add(
+        "ISCAN_OP", "IXSCAN",
         [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
-            return new ISCAN_OP(1, p, c, DString("S.IX"), DString("S.T"), columns(o, {"K"}),
-                                new PredicateSeq, new PredicateSeq, new StartStopPredSeq,
-                                new StartStopPredSeq, -1, 24, -128, 99L, 65535, 2, -3, 255, 0,
-                                1, -1, 36, 7u, 128, DString("t"));
+            return new ISCAN_OP(1, p, c,
+                                {.a1 = DString("S.IX"),
+                                 .a2 = DString("S.T"),
+                                 .a3 = columns(o, {"K"}),
+                                 .a4 = new PredicateSeq,
+                                 .a5 = new PredicateSeq,
+                                 .a6 = new StartStopPredSeq,
+                                 .a7 = new StartStopPredSeq,
+                                 .a8 = -1,
+                                 .a9 = 24,
+                                 .a10 = -128,
+                                 .a11 = 99L,
+                                 .a12 = 65535,
+                                 .a13 = 2,
+                                 .a14 = -3,
+                                 .a15 = 255,
+                                 .a16 = 0,
+                                 .a17 = 1,
+                                 .a18 = -1,
+                                 .a19 = 36,
+                                 .a20 = 7u,
+                                 .a21 = 128,
+                                 .a22 = DString("t")});
         },
         Expect()
-            .text("S.IX").text("S.T")
-            .i32(-1).u32(24).i32(-128).i64(99).u32(65535).u32(2).i32(-3).u32(255).u32(0)
-            .u32(1).i32(-1).u32(36).u32(7).u32(128).text("t")
-            .u32(1).text("K").u32(0).u32(0).u32(0).u32(0)
+            .text("S.IX")
+            .text("S.T")
+            .i32(-1)
+            .u32(24)
+            .i32(-128)
+            .i64(99)
+            .u32(65535)
+            .u32(2)
+            .i32(-3)
+            .u32(255)
+            .u32(0)
+            .u32(1)
+            .i32(-1)
+            .u32(36)
+            .u32(7)
+            .u32(128)
+            .text("t")
+            .u32(1)
+            .text("K")
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .u32(0)
             .withLength());
-    add("ISCAN_OP taking DString*", "IXSCAN",
+    add(
+        "ISCAN_OP taking DString*", "IXSCAN",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new ISCAN_OP(1, p, c, new DString("S.IX"), nullptr, new ColNameSeq,
-                                new PredicateSeq, new PredicateSeq, new StartStopPredSeq,
-                                new StartStopPredSeq, 1, 2, 3, 4L, 5, 6, 7, 8, 9, 10, 11, 12,
-                                13u, 14, DString());
+            return new ISCAN_OP(1, p, c,
+                                {.a1 = qlflat::takeText(new DString("S.IX")),
+                                 .a2 = qlflat::takeText(nullptr),
+                                 .a3 = new ColNameSeq,
+                                 .a4 = new PredicateSeq,
+                                 .a5 = new PredicateSeq,
+                                 .a6 = new StartStopPredSeq,
+                                 .a7 = new StartStopPredSeq,
+                                 .a8 = 1,
+                                 .a9 = 2,
+                                 .a10 = 3,
+                                 .a11 = 4L,
+                                 .a12 = 5,
+                                 .a13 = 6,
+                                 .a14 = 7,
+                                 .a15 = 8,
+                                 .a16 = 9,
+                                 .a17 = 10,
+                                 .a18 = 11,
+                                 .a19 = 12,
+                                 .a20 = 13u,
+                                 .a21 = 14,
+                                 .a22 = DString()});
         },
         Expect()
-            .text("S.IX").text("")
-            .u32(1).u32(2).u32(3).i64(4).u32(5).u32(6).u32(7).u32(8).u32(9).u32(10)
-            .u32(11).u32(12).u32(13).u32(14).text("")
-            .u32(0).u32(0).u32(0).u32(0).u32(0)
+            .text("S.IX")
+            .text("")
+            .u32(1)
+            .u32(2)
+            .u32(3)
+            .i64(4)
+            .u32(5)
+            .u32(6)
+            .u32(7)
+            .u32(8)
+            .u32(9)
+            .u32(10)
+            .u32(11)
+            .u32(12)
+            .u32(13)
+            .u32(14)
+            .text("")
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .u32(0)
             .withLength());
-    add("EISCAN_OP", "EISCAN",
+    add(
+        "EISCAN_OP", "EISCAN",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new EISCAN_OP(1, p, c, DString("S.IX"), DString("S.T"), new ColNameSeq,
-                                 new PredicateSeq, new PredicateSeq, new StartStopPredSeq,
-                                 new StartStopPredSeq, 1, -2, 3, -4L, 5, 6, -7, 8, 9, 10,
-                                 new DString("Y.X"), -11, 12, 13u, 14, DString("z"));
+            return new EISCAN_OP(1, p, c,
+                                 {.a1 = DString("S.IX"),
+                                  .a2 = DString("S.T"),
+                                  .a3 = new ColNameSeq,
+                                  .a4 = new PredicateSeq,
+                                  .a5 = new PredicateSeq,
+                                  .a6 = new StartStopPredSeq,
+                                  .a7 = new StartStopPredSeq,
+                                  .a8 = 1,
+                                  .a9 = -2,
+                                  .a10 = 3,
+                                  .a11 = -4L,
+                                  .a12 = 5,
+                                  .a13 = 6,
+                                  .a14 = -7,
+                                  .a15 = 8,
+                                  .a16 = 9,
+                                  .a17 = 10,
+                                  .a18 = new DString("Y.X"),
+                                  .a19 = -11,
+                                  .a20 = 12,
+                                  .a21 = 13u,
+                                  .a22 = 14,
+                                  .a23 = DString("z")});
         },
         Expect()
-            .text("S.IX").text("S.T")
-            .u32(1).i32(-2).u32(3).i64(-4).u32(5).u32(6).i32(-7).u32(8).u32(9).u32(10)
-            .text("Y.X").i32(-11).u32(12).u32(13).u32(14).text("z")
-            .u32(0).u32(0).u32(0).u32(0).u32(0)
+            .text("S.IX")
+            .text("S.T")
+            .u32(1)
+            .i32(-2)
+            .u32(3)
+            .i64(-4)
+            .u32(5)
+            .u32(6)
+            .i32(-7)
+            .u32(8)
+            .u32(9)
+            .u32(10)
+            .text("Y.X")
+            .i32(-11)
+            .u32(12)
+            .u32(13)
+            .u32(14)
+            .text("z")
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .u32(0)
             .withLength());
-    add("MSJN_OP", "MSJOIN",
+    add(
+        "MSJN_OP", "MSJOIN",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new MSJN_OP(2, p, c, new PredicateSeq, new PredicateSeq, new OrderColSeq,
-                               new OrderColSeq, new DependencySeq, 200, 60000, 3000000000u);
+            return new MSJN_OP(2, p, c,
+                               {.a1 = new PredicateSeq,
+                                .a2 = new PredicateSeq,
+                                .a3 = new OrderColSeq,
+                                .a4 = new OrderColSeq,
+                                .a5 = new DependencySeq,
+                                .a6 = 200,
+                                .a7 = 60000,
+                                .a8 = 3000000000u});
         },
-        Expect().u32(200).u32(60000).u32(3000000000u).u32(0).u32(0).u32(0).u32(0).u32(0)
+        Expect()
+            .u32(200)
+            .u32(60000)
+            .u32(3000000000u)
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .u32(0)
             .withLength());
-    add("HSJN_OP", "HSJOIN",
+    add(
+        "HSJN_OP", "HSJOIN",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new HSJN_OP(2, p, c, new PredicateSeq, new PredicateSeq, 1, 2u, 3, 4u);
+            return new HSJN_OP(2, p, c,
+                               {.a1 = new PredicateSeq,
+                                .a2 = new PredicateSeq,
+                                .a3 = 1,
+                                .a4 = 2u,
+                                .a5 = 3,
+                                .a6 = 4u});
         },
         Expect().u32(1).u32(3).u32(2).u32(4).u32(0).u32(0).withLength());
-    add("SHIP_OP", "SHIP",
+    add(
+        "SHIP_OP", "SHIP",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new SHIP_OP(1, p, c, new DString("a"), nullptr, new DString("c"), nullptr,
-                               -5, 6);
+            return new SHIP_OP(1, p, c,
+                               {.a1 = new DString("a"),
+                                .a2 = nullptr,
+                                .a3 = new DString("c"),
+                                .a4 = nullptr,
+                                .a5 = -5,
+                                .a6 = 6});
         },
         Expect().text("a").u32(0).text("c").u32(0).i32(-5).u32(6).withLength());
-    add("RQUERY_OP", "RQUERY",
+    add(
+        "RQUERY_OP", "RQUERY",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new RQUERY_OP(0, p, c, nullptr, new DString("q"), nullptr, 4, -5);
+            return new RQUERY_OP(
+                0, p, c, {.a1 = nullptr, .a2 = new DString("q"), .a3 = nullptr, .a4 = 4, .a5 = -5});
         },
         Expect().u32(0).text("q").u32(0).u32(4).i32(-5).withLength());
-    add("TQUEUE_OP", "TQUEUE",
+    add(
+        "TQUEUE_OP", "TQUEUE",
         [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
-            return new TQUEUE_OP(1, p, c, 1, 2, 3, 4, 5, 6, -7, 8u, 9u, 10, columns(o, {"N"}),
-                                 new OrderColSeq);
+            return new TQUEUE_OP(1, p, c,
+                                 {.a1 = 1,
+                                  .a2 = 2,
+                                  .a3 = 3,
+                                  .a4 = 4,
+                                  .a5 = 5,
+                                  .a6 = 6,
+                                  .a7 = -7,
+                                  .a8 = 8u,
+                                  .a9 = 9u,
+                                  .a10 = 10,
+                                  .a11 = columns(o, {"N"}),
+                                  .a12 = new OrderColSeq});
         },
-        Expect().u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).i32(-7).u32(8).u32(10).u32(9)
-            .u32(0).u32(1).text("N").withLength());
-    add("TEMP_OP", "TEMP  ",
+        Expect()
+            .u32(1)
+            .u32(2)
+            .u32(3)
+            .u32(4)
+            .u32(5)
+            .u32(6)
+            .i32(-7)
+            .u32(8)
+            .u32(10)
+            .u32(9)
+            .u32(0)
+            .u32(1)
+            .text("N")
+            .withLength());
+    add(
+        "TEMP_OP", "TEMP  ",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new TEMP_OP(1, p, c, -1, 2, 255, 4, 5u, new ColNameSeq);
+            return new TEMP_OP(
+                1, p, c, {.a1 = -1, .a2 = 2, .a3 = 255, .a4 = 4, .a5 = 5u, .a6 = new ColNameSeq});
         },
         Expect().i32(-1).u32(2).u32(255).u32(4).u32(5).u32(0).withLength());
-    add("FETCH_OP", "FETCH ",
+    add(
+        "FETCH_OP", "FETCH ",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new FETCH_OP(1, p, c, DString("A.T"), new ColNameSeq, new PredicateSeq,
-                                new PredicateSeq, 1, -2, 3, -4, DString("nine"), 1L << 33, 11,
-                                12, -13, new PredicateSeq, -15);
+            return new FETCH_OP(1, p, c,
+                                {.a1 = DString("A.T"),
+                                 .a2 = new ColNameSeq,
+                                 .a3 = new PredicateSeq,
+                                 .a4 = new PredicateSeq,
+                                 .a5 = 1,
+                                 .a6 = -2,
+                                 .a7 = 3,
+                                 .a8 = -4,
+                                 .a9 = DString("nine"),
+                                 .a10 = 1L << 33,
+                                 .a11 = 11,
+                                 .a12 = 12,
+                                 .a13 = -13,
+                                 .a14 = new PredicateSeq,
+                                 .a15 = -15});
         },
-        Expect().text("A.T").text("nine").u32(1).i32(-2).u32(3).i32(-4).i64(1LL << 33)
-            .u32(11).u32(12).i32(-13).i32(-15).u32(0).u32(0).u32(0).u32(0).withLength());
-    add("FILTER_OP", "FILTER",
+        Expect()
+            .text("A.T")
+            .text("nine")
+            .u32(1)
+            .i32(-2)
+            .u32(3)
+            .i32(-4)
+            .i64(1LL << 33)
+            .u32(11)
+            .u32(12)
+            .i32(-13)
+            .i32(-15)
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .withLength());
+    add(
+        "FILTER_OP", "FILTER",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new FILTER_OP(1, p, c, new PredicateSeq, new PredicateSeq);
+            return new FILTER_OP(1, p, c, {.a1 = new PredicateSeq, .a2 = new PredicateSeq});
         },
         Expect().u32(0).u32(0).withLength());
-    add("GROUP_OP", "GRPBY ",
+    add(
+        "GROUP_OP", "GRPBY ",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new GROUP_OP(1, p, c, 1u, -2, 3, 65535, new DependencySeq, new KeyColSeq);
+            return new GROUP_OP(1, p, c,
+                                {.a1 = 1u,
+                                 .a2 = -2,
+                                 .a3 = 3,
+                                 .a4 = 65535,
+                                 .a5 = new DependencySeq,
+                                 .a6 = new KeyColSeq});
         },
         Expect().u32(1).i32(-2).u32(3).u32(65535).u32(0).u32(0).withLength());
     add("IOA_OP", "RIDSCN",
@@ -245,13 +519,38 @@ std::vector<ClassCase> classCases() {
     add("UNION_OP", "UNION ",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) { return new UNION_OP(2, p, c); },
         Bytes());
-    add("SORT_OP", "SORT  ",
+    add(
+        "SORT_OP", "SORT  ",
         [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
-            return new SORT_OP(1, p, c, -1, 2, 3, 4, 65535, 1L << 35, -7, 8, 9u, new OrderColSeq,
-                               columns(o, {"S1", "S2"}), 2.5f);
+            return new SORT_OP(1, p, c,
+                               {.a1 = -1,
+                                .a2 = 2,
+                                .a3 = 3,
+                                .a4 = 4,
+                                .a5 = 65535,
+                                .a6 = 1L << 35,
+                                .a7 = -7,
+                                .a8 = 8,
+                                .a9 = 9u,
+                                .a10 = new OrderColSeq,
+                                .a11 = columns(o, {"S1", "S2"}),
+                                .a12 = 2.5f});
         },
-        Expect().i32(-1).u32(2).u32(3).u32(4).u32(65535).i64(1LL << 35).i32(-7)
-            .text("2.5000000000").u32(8).u32(9).u32(0).u32(2).text("S1").text("S2")
+        Expect()
+            .i32(-1)
+            .u32(2)
+            .u32(3)
+            .u32(4)
+            .u32(65535)
+            .i64(1LL << 35)
+            .i32(-7)
+            .text("2.5000000000")
+            .u32(8)
+            .u32(9)
+            .u32(0)
+            .u32(2)
+            .text("S1")
+            .text("S2")
             .withLength());
     add("INSERT_OP", "INSERT",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
@@ -290,24 +589,64 @@ std::vector<ClassCase> classCases() {
             return new RPD_OP(0, p, c, new DString("rpd"));
         },
         Expect().text("rpd").withLength());
-    add("XISCAN_OP", "XISCAN",
+    add(
+        "XISCAN_OP", "XISCAN",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-            return new XISCAN_OP(1, p, c, DString("S.XI"), DString("S.N"), DString("S.T"),
-                                 new ColNameSeq, new PredicateSeq, new StartStopPredSeq,
-                                 new StartStopPredSeq, 8u, 3.14159274f, -10, 11, 12, 255, -14);
+            return new XISCAN_OP(1, p, c,
+                                 {.a1 = DString("S.XI"),
+                                  .a2 = DString("S.N"),
+                                  .a3 = DString("S.T"),
+                                  .a4 = new ColNameSeq,
+                                  .a5 = new PredicateSeq,
+                                  .a6 = new StartStopPredSeq,
+                                  .a7 = new StartStopPredSeq,
+                                  .a8 = 8u,
+                                  .a9 = 3.14159274f,
+                                  .a10 = -10,
+                                  .a11 = 11,
+                                  .a12 = 12,
+                                  .a13 = 255,
+                                  .a14 = -14});
         },
-        Expect().text("S.XI").text("S.N").text("S.T").u32(8).text("3.14159").i32(-10).u32(11)
-            .u32(12).u32(255).i32(-14).u32(0).u32(0).u32(0).u32(0).withLength());
+        Expect()
+            .text("S.XI")
+            .text("S.N")
+            .text("S.T")
+            .u32(8)
+            .text("3.14159")
+            .i32(-10)
+            .u32(11)
+            .u32(12)
+            .u32(255)
+            .i32(-14)
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .u32(0)
+            .withLength());
     add("XANDOR_OP", "XANDOR",
         [](PlanOwner&, Operator_Property* p, Operator_Cost* c) { return new XANDOR_OP(2, p, c); },
         Bytes());
-    add("XSCAN_OP", "XSCAN",
+    add(
+        "XSCAN_OP", "XSCAN",
         [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
-            return new XSCAN_OP(0, p, c, DString("xid"), DString("/a/b"), columns(o, {"X1"}),
-                                columns(o, {"Y1", "Y2"}), new PredicateSeq);
+            return new XSCAN_OP(0, p, c,
+                                {.a1 = DString("xid"),
+                                 .a2 = DString("/a/b"),
+                                 .a3 = columns(o, {"X1"}),
+                                 .a4 = columns(o, {"Y1", "Y2"}),
+                                 .a5 = new PredicateSeq});
         },
-        Expect().text("xid").text("/a/b").u32(1).text("X1").u32(2).text("Y1").text("Y2")
-            .u32(0).withLength());
+        Expect()
+            .text("xid")
+            .text("/a/b")
+            .u32(1)
+            .text("X1")
+            .u32(2)
+            .text("Y1")
+            .text("Y2")
+            .u32(0)
+            .withLength());
     return cases;
 }
 
@@ -353,9 +692,22 @@ TEST(OperatorClasses, RecordOfEveryClass) {
 
 TEST(OperatorClasses, SortNameKeepsItsBlanksInTheRecord) {
     PlanOwner owner;
-    std::unique_ptr<Operator> op = build(owner, [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-        return new SORT_OP(1, p, c, 0, 0, 0, 0, 0, 0L, 0, 0, 0u, nullptr, nullptr, 0.0f);
-    });
+    std::unique_ptr<Operator> op =
+        build(owner, [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new SORT_OP(1, p, c,
+                               {.a1 = 0,
+                                .a2 = 0,
+                                .a3 = 0,
+                                .a4 = 0,
+                                .a5 = 0,
+                                .a6 = 0L,
+                                .a7 = 0,
+                                .a8 = 0,
+                                .a9 = 0u,
+                                .a10 = nullptr,
+                                .a11 = nullptr,
+                                .a12 = 0.0f});
+        });
     op->createFlatDetails();
     // length(4) type(1) id(4) parent(4), then the name.
     const Bytes expected = {12, 0, 0, 0, 0, 'S', 0, 'O', 0, 'R', 0, 'T', 0, ' ', 0, ' '};
@@ -370,9 +722,11 @@ TEST(OperatorClasses, ChildrenAreCountedInTheNodePart) {
     std::unique_ptr<Operator> b = build(owner, [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
         return new UNION_OP(0, p, c);
     });
-    std::unique_ptr<Operator> join = build(owner, [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
-        return new HSJN_OP(2, p, c, nullptr, nullptr, 0, 0u, 0, 0u);
-    });
+    std::unique_ptr<Operator> join =
+        build(owner, [](PlanOwner&, Operator_Property* p, Operator_Cost* c) {
+            return new HSJN_OP(
+                2, p, c, {.a1 = nullptr, .a2 = nullptr, .a3 = 0, .a4 = 0u, .a5 = 0, .a6 = 0u});
+        });
     a->setNodeId(7);
     b->setNodeId(9);
     join->addChild(a.get());
@@ -448,9 +802,26 @@ TEST(OperatorClasses, PropertySubRecordFieldByField) {
     pools->addBufferPoolUsedToSeq(owner.adopt(new BufferPoolUsed(63, 64)));
 
     auto* cost = new Operator_Cost;
-    auto* property = new Operator_Property(cost, 1, 2, 3, -4, 2.5, 0.5f, 0.75f, tables, cols,
-                                           preds, order, keys, deps, cols2, pools, 99, -2, 3,
-                                           DString("1,2,3"));
+    auto* property = new Operator_Property({.cost = cost,
+                                            .int1 = 1,
+                                            .int2 = 2,
+                                            .int3 = 3,
+                                            .int4 = -4,
+                                            .cardinality = 2.5,
+                                            .float1 = 0.5f,
+                                            .float2 = 0.75f,
+                                            .tableNames = tables,
+                                            .columnNames = cols,
+                                            .predicates = preds,
+                                            .orderColumns = order,
+                                            .keyProperties = keys,
+                                            .dependencies = deps,
+                                            .columnNames2 = cols2,
+                                            .bufferPoolsUsed = pools,
+                                            .int5 = 99,
+                                            .short1 = -2,
+                                            .numNodes = 3,
+                                            .nodesList = DString("1,2,3")});
     IXA_OP op(0, property, cost);
     const int total = op.createFlatDetails();
     Layout l = layoutOf(op);
@@ -504,9 +875,26 @@ TEST(OperatorClasses, PropertySubRecordFieldByField) {
 
 TEST(OperatorClasses, PropertyWithoutListsWritesEightZeroCounts) {
     auto* cost = new Operator_Cost;
-    auto* property = new Operator_Property(cost, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0,
-                                           DString());
+    auto* property = new Operator_Property({.cost = cost,
+                                            .int1 = 0,
+                                            .int2 = 0,
+                                            .int3 = 0,
+                                            .int4 = 0,
+                                            .cardinality = 0,
+                                            .float1 = 0,
+                                            .float2 = 0,
+                                            .tableNames = nullptr,
+                                            .columnNames = nullptr,
+                                            .predicates = nullptr,
+                                            .orderColumns = nullptr,
+                                            .keyProperties = nullptr,
+                                            .dependencies = nullptr,
+                                            .columnNames2 = nullptr,
+                                            .bufferPoolsUsed = nullptr,
+                                            .int5 = 0,
+                                            .short1 = 0,
+                                            .numNodes = 0,
+                                            .nodesList = DString()});
     UNION_OP op(2, property, cost);
     const int total = op.createFlatDetails();
     Layout l = layoutOf(op);
@@ -527,7 +915,7 @@ TEST(OperatorClasses, FilterInputArgumentsWithPredicates) {
     auto* second = new PredicateSeq;
     second->addPredicateToSeq(owner.adopt(new Predicate(3, 0.5, DString("C = 3"))));
     Operator_Property* property = newProperty();
-    FILTER_OP op(1, property, property->getCost(), first, second);
+    FILTER_OP op(1, property, property->getCost(), {.a1 = first, .a2 = second});
     const int total = op.createFlatDetails();
     Layout l = layoutOf(op);
 
@@ -554,7 +942,7 @@ TEST(OperatorClasses, FilterInputArgumentsWithPredicates) {
 
 TEST(OperatorClasses, ReturnWithThreeNullTextsWritesSixteenBytes) {
     Operator_Property* property = newProperty();
-    RETURN_OP op(1, property, property->getCost(), nullptr, nullptr, nullptr);
+    RETURN_OP op(1, property, property->getCost(), {.a1 = nullptr, .a2 = nullptr, .a3 = nullptr});
     op.createFlatDetails();
     Layout l = layoutOf(op);
     EXPECT_EQ(op.getInputArgsLength(), 16);
@@ -564,11 +952,31 @@ TEST(OperatorClasses, ReturnWithThreeNullTextsWritesSixteenBytes) {
 
 TEST(OperatorClasses, SecondBuildGivesTheSameRecord) {
     PlanOwner owner;
-    std::unique_ptr<Operator> op = build(owner, [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
-        return new SCAN_OP(0, p, c, DString("sobt"), DString("S.T"), columns(o, {"C"}), 1,
-                           new PredicateSeq, new PredicateSeq, 1, 2, 3, 4L, 5, 6, 7, 8, 9, 10,
-                           new PredicateSeq, 11, 12u, 13, DString("t"));
-    });
+    std::unique_ptr<Operator> op =
+        build(owner, [](PlanOwner& o, Operator_Property* p, Operator_Cost* c) {
+            return new SCAN_OP(0, p, c,
+                               {.a1 = DString("sobt"),
+                                .a2 = DString("S.T"),
+                                .a3 = columns(o, {"C"}),
+                                .a4 = 1,
+                                .a5 = new PredicateSeq,
+                                .a6 = new PredicateSeq,
+                                .a7 = 1,
+                                .a8 = 2,
+                                .a9 = 3,
+                                .a10 = 4L,
+                                .a11 = 5,
+                                .a12 = 6,
+                                .a13 = 7,
+                                .a14 = 8,
+                                .a15 = 9,
+                                .a16 = 10,
+                                .a17 = new PredicateSeq,
+                                .a18 = 11,
+                                .a19 = 12u,
+                                .a20 = 13,
+                                .a21 = DString("t")});
+        });
     const int first = op->createFlatDetails();
     const Bytes before = slice(*op, 0, first);
     const int second = op->createFlatDetails();
@@ -578,10 +986,27 @@ TEST(OperatorClasses, SecondBuildGivesTheSameRecord) {
 
 TEST(OperatorClasses, CostAndCardinalityTexts) {
     auto* cost = new Operator_Cost(1234567.0f, 0.5f, 3.25f, 0, 0, 0, 0);
-    auto* property = new Operator_Property(cost, 0, 0, 0, 0, 42.125, 0, 0, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           0, 0, 7, DString("1,3"));
-    FILTER_OP op(1, property, cost, nullptr, nullptr);
+    auto* property = new Operator_Property({.cost = cost,
+                                            .int1 = 0,
+                                            .int2 = 0,
+                                            .int3 = 0,
+                                            .int4 = 0,
+                                            .cardinality = 42.125,
+                                            .float1 = 0,
+                                            .float2 = 0,
+                                            .tableNames = nullptr,
+                                            .columnNames = nullptr,
+                                            .predicates = nullptr,
+                                            .orderColumns = nullptr,
+                                            .keyProperties = nullptr,
+                                            .dependencies = nullptr,
+                                            .columnNames2 = nullptr,
+                                            .bufferPoolsUsed = nullptr,
+                                            .int5 = 0,
+                                            .short1 = 0,
+                                            .numNodes = 7,
+                                            .nodesList = DString("1,3")});
+    FILTER_OP op(1, property, cost, {.a1 = nullptr, .a2 = nullptr});
     EXPECT_STREQ(op.getTotalCost().contents(), "1.23457e+06");
     EXPECT_STREQ(op.getCPUCost().contents(), "0.5");
     EXPECT_STREQ(op.getIOCost().contents(), "3.25");

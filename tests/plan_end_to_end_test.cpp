@@ -30,6 +30,7 @@
 #include "model/Operand.h"
 #include "model/Operator.h"
 #include "model/OperatorRecords.h"
+#include "model/Operators.h"
 #include "model/PlanOwner.h"
 #include "model/QLSequence.h"
 #include "model/StatRecords.h"
@@ -480,6 +481,14 @@ public:
             list<KeyProp>("key property", p.getKeyProperties());
             list<Dependency>("dependency", p.getDependencies());
             list<BufferPoolUsed>("buffer pool used", p.getBufferPoolsUsed());
+            // The sub-records that only operators' own lists carry.
+            if (auto* scan = dynamic_cast<ISCAN_OP*>(op)) {
+                list<StartStopPred>("start or stop key", scan->args().a6);
+                list<StartStopPred>("start or stop key", scan->args().a7);
+            }
+            if (auto* group = dynamic_cast<GROUP_OP*>(op)) {
+                list<KeyCol>("key column", group->args().a6);
+            }
         } else if (auto* table = dynamic_cast<Referenced_Table*>(&n)) {
             whole("table", *table);
             sub("table statistics", *table->getStatistics());
@@ -503,21 +512,79 @@ public:
 
 // Every kind of record the plans below must contain.
 const char* const kRecordKinds[] = {
-    "RETURN", "TBSCAN", "NLJOIN", "MSJOIN", "FILTER", "FETCH", "INSERT", "UNIQUE", "TQUEUE",
-    "HSJOIN", "RQUERY", "EISCAN", "RPD", "IXSCAN", "SORT", "XSCAN", "DELETE", "TEMP", "CMPEXP",
-    "PIPE", "UPDATE", "XANDOR", "GRPBY", "IXAND", "UNION", "RIDSCN", "SHIP", "XISCAN",
-    "input arguments of RETURN", "input arguments of TBSCAN", "input arguments of NLJOIN",
-    "input arguments of MSJOIN", "input arguments of FILTER", "input arguments of FETCH",
-    "input arguments of INSERT", "input arguments of UNIQUE", "input arguments of TQUEUE",
-    "input arguments of HSJOIN", "input arguments of RQUERY", "input arguments of EISCAN",
-    "input arguments of RPD", "input arguments of IXSCAN", "input arguments of SORT",
-    "input arguments of XSCAN", "input arguments of DELETE", "input arguments of TEMP",
-    "input arguments of CMPEXP", "input arguments of PIPE", "input arguments of UPDATE",
-    "input arguments of GRPBY", "input arguments of RIDSCN", "input arguments of SHIP",
-    "input arguments of XISCAN", "cost", "property", "predicate", "order column",
-    "key property", "dependency", "buffer pool used", "table", "table statistics", "column",
-    "column statistics", "distribution value", "index", "index node", "table function",
-    "table space", "function", "buffer pool",
+    "RETURN",
+    "TBSCAN",
+    "NLJOIN",
+    "MSJOIN",
+    "FILTER",
+    "FETCH",
+    "INSERT",
+    "UNIQUE",
+    "TQUEUE",
+    "HSJOIN",
+    "RQUERY",
+    "EISCAN",
+    "RPD",
+    "IXSCAN",
+    "SORT",
+    "XSCAN",
+    "DELETE",
+    "TEMP",
+    "CMPEXP",
+    "PIPE",
+    "UPDATE",
+    "XANDOR",
+    "GRPBY",
+    "IXAND",
+    "UNION",
+    "RIDSCN",
+    "SHIP",
+    "XISCAN",
+    "input arguments of RETURN",
+    "input arguments of TBSCAN",
+    "input arguments of NLJOIN",
+    "input arguments of MSJOIN",
+    "input arguments of FILTER",
+    "input arguments of FETCH",
+    "input arguments of INSERT",
+    "input arguments of UNIQUE",
+    "input arguments of TQUEUE",
+    "input arguments of HSJOIN",
+    "input arguments of RQUERY",
+    "input arguments of EISCAN",
+    "input arguments of RPD",
+    "input arguments of IXSCAN",
+    "input arguments of SORT",
+    "input arguments of XSCAN",
+    "input arguments of DELETE",
+    "input arguments of TEMP",
+    "input arguments of CMPEXP",
+    "input arguments of PIPE",
+    "input arguments of UPDATE",
+    "input arguments of GRPBY",
+    "input arguments of RIDSCN",
+    "input arguments of SHIP",
+    "input arguments of XISCAN",
+    "cost",
+    "property",
+    "predicate",
+    "order column",
+    "key property",
+    "dependency",
+    "buffer pool used",
+    "start or stop key",
+    "key column",
+    "table",
+    "table statistics",
+    "column",
+    "column statistics",
+    "distribution value",
+    "index",
+    "index node",
+    "table function",
+    "table space",
+    "function",
+    "buffer pool",
 };
 
 // Builds the plan of a snapshot outside the driver and checks every record

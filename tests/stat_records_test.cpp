@@ -146,8 +146,13 @@ TEST(OperatorSubRecords, PredicateCarriesNumberSelectivityAndText) {
 }
 
 TEST(OperatorSubRecords, StartStopPredWritesItsSevenFields) {
-    StartStopPred p(-3, new DString("S.T.C1"), -9, 0.0015, new DString("S.T"), nullptr,
-                    new DString("="));
+    StartStopPred p({.number = -3,
+                     .text1 = new DString("S.T.C1"),
+                     .value2 = -9,
+                     .selectivity = 0.0015,
+                     .text2 = new DString("S.T"),
+                     .text3 = nullptr,
+                     .text4 = new DString("=")});
     const std::string bytes = subRecordBytes(p);
     EXPECT_EQ(bytes.size(), 32u + 2 * (6 + 12 + 3 + 0 + 1));
     Cursor c = openSubRecord(bytes);
@@ -285,10 +290,28 @@ std::unique_ptr<RefTableStat> makeTableStat(const TableStatTexts& t = {}) {
     DString name("T1"), creator("ADMIN   "), create(t.createTime.c_str()),
         stats(t.statsTime.c_str()), ts("DATASPACE1"), lts("LONGS"), text1("EXT");
     return std::make_unique<RefTableStat>(
-        &name, &creator, 17, 1L << 40, -2L, 123456789012L, 3L, 99, &create, &stats, &ts,
-        nullptr /* index table space */, &lts, static_cast<unsigned char>(1),
-        static_cast<unsigned char>(0x30), -7L, 0xFFFFFFF0u, -8, 0.5, -1234.5,
-        static_cast<short>(-2), &text1);
+        RefTableStat::Args{.tableName = &name,
+                           .tableCreator = &creator,
+                           .colcount = 17,
+                           .npages = 1L << 40,
+                           .fpages = -2L,
+                           .card = 123456789012L,
+                           .overflow = 3L,
+                           .width = 99,
+                           .createTime = &create,
+                           .statsTime = &stats,
+                           .tablespace = &ts,
+                           .indexTablespace = nullptr /* index table space */,
+                           .longTablespace = &lts,
+                           .defaultStatsFlag = static_cast<unsigned char>(1),
+                           .tableByte2 = static_cast<unsigned char>(0x30),
+                           .activeBlocks = -7L,
+                           .tableValue1 = 0xFFFFFFF0u,
+                           .tableValue2 = -8,
+                           .tableDouble1 = 0.5,
+                           .tableDouble2 = -1234.5,
+                           .tableShort1 = static_cast<short>(-2),
+                           .tableText1 = &text1});
 }
 
 TEST(TableStatistics, SubRecordLayout) {
@@ -341,8 +364,28 @@ TEST(TableStatistics, TimeTextsKeepTheirFirst26Characters) {
 }
 
 TEST(TableStatistics, NullTextsAreEmpty) {
-    RefTableStat stat(nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, 0, 0, 0, 0, 0, 0.0, 0.0, 0, nullptr);
+    RefTableStat stat({.tableName = nullptr,
+                       .tableCreator = nullptr,
+                       .colcount = 0,
+                       .npages = 0,
+                       .fpages = 0,
+                       .card = 0,
+                       .overflow = 0,
+                       .width = 0,
+                       .createTime = nullptr,
+                       .statsTime = nullptr,
+                       .tablespace = nullptr,
+                       .indexTablespace = nullptr,
+                       .longTablespace = nullptr,
+                       .defaultStatsFlag = 0,
+                       .tableByte2 = 0,
+                       .activeBlocks = 0,
+                       .tableValue1 = 0,
+                       .tableValue2 = 0,
+                       .tableDouble1 = 0.0,
+                       .tableDouble2 = 0.0,
+                       .tableShort1 = 0,
+                       .tableText1 = nullptr});
     const std::string bytes = subRecordBytes(stat);
     EXPECT_EQ(bytes.size(), 105u + 2 * (12 + 12));  // only the two numbers have text
     EXPECT_STREQ(stat.getTableName().contents(), "");
@@ -368,9 +411,22 @@ std::unique_ptr<RefColumnStat> makeColumnStat(const ColumnTexts& t = {}) {
     DString name("C1"), schema("BASICS  "), type("INTEGER"), high(t.high2key.c_str()),
         low(t.low2key.c_str());
     return std::make_unique<RefColumnStat>(
-        &name, static_cast<unsigned short>(65535), static_cast<unsigned char>(1), &schema, &type,
-        4, static_cast<short>(-1), 5, 10, 20, static_cast<short>(-3), 1L << 33, &high, &low,
-        static_cast<short>(-4), static_cast<short>(6));
+        RefColumnStat::Args{.name = &name,
+                            .colno = static_cast<unsigned short>(65535),
+                            .statsAvailable = static_cast<unsigned char>(1),
+                            .typeSchema = &schema,
+                            .typeName = &type,
+                            .length = 4,
+                            .scale = static_cast<short>(-1),
+                            .avgcollen = 5,
+                            .nmostfreq = 10,
+                            .nquantiles = 20,
+                            .partitionKeySeq = static_cast<short>(-3),
+                            .colcard = 1L << 33,
+                            .high2key = &high,
+                            .low2key = &low,
+                            .subCount = static_cast<short>(-4),
+                            .subDelimitedLength = static_cast<short>(6)});
 }
 
 TEST(ColumnStatistics, SubRecordLayout) {
@@ -503,11 +559,40 @@ struct IndexArgs {
 std::unique_ptr<Explained_Index> makeIndex(const IndexArgs& a = {}) {
     DString name(a.name), creator(a.creator);
     return std::make_unique<Explained_Index>(
-        &name, &creator, static_cast<unsigned char>('U'), 4, 5L << 32, 6, 7L << 32, 8L << 32, 9,
-        DString("2024-01-01-00.00.00.000000"), DString("2024-06-30-12.00.00.000000"),
-        a.convertedUnique, 13L << 32, 14L << 32, 15L << 32, -16L, 0.17, 0.18, 0.19, 0.2, 0.21,
-        0.22, 23L << 32, 24L << 32, -25L, 26, 0.27, 0.28, 0.29, pairList(a.first),
-        a.secondIsNull ? nullptr : pairList(a.second), a.table, a.a33, a.referenced);
+        Explained_Index::Args{.indexName = &name,
+                              .indexCreator = &creator,
+                              .uniqueRule = static_cast<unsigned char>('U'),
+                              .a4 = 4,
+                              .a5 = 5L << 32,
+                              .a6 = 6,
+                              .a7 = 7L << 32,
+                              .a8 = 8L << 32,
+                              .a9 = 9,
+                              .createTime = DString("2024-01-01-00.00.00.000000"),
+                              .statsTime = DString("2024-06-30-12.00.00.000000"),
+                              .convertedUnique = a.convertedUnique,
+                              .a13 = 13L << 32,
+                              .a14 = 14L << 32,
+                              .a15 = 15L << 32,
+                              .a16 = -16L,
+                              .a17 = 0.17,
+                              .a18 = 0.18,
+                              .a19 = 0.19,
+                              .a20 = 0.2,
+                              .a21 = 0.21,
+                              .a22 = 0.22,
+                              .a23 = 23L << 32,
+                              .a24 = 24L << 32,
+                              .a25 = -25L,
+                              .a26 = 26,
+                              .a27 = 0.27,
+                              .a28 = 0.28,
+                              .a29 = 0.29,
+                              .firstPairs = pairList(a.first),
+                              .secondPairs = a.secondIsNull ? nullptr : pairList(a.second),
+                              .table = a.table,
+                              .a33 = a.a33,
+                              .referenced = a.referenced});
 }
 
 TEST(ExplainedIndex, RecordLayoutWithThreeAndNoPairs) {

@@ -407,10 +407,28 @@ TEST(TableRecord, StatisticsTakeEveryField) {
         const DString name("T1"), creator("ADMIN   "), create(layout.createTime.c_str()),
             stats(layout.statsTime.c_str()), ts("DATASPACE1"), its("IXSPACE"), lts("LONGS"),
             text(extended ? "EXT" : "");
-        RefTableStat expected(&name, &creator, 3, wideValue(11), wideValue(12), wideValue(13),
-                              wideValue(14), 40, &create, &stats, &ts, &its, &lts, 1, 'Y',
-                              wideValue(15), 0, 16, extended ? 2.5 : 0, extended ? -3.25 : 0,
-                              static_cast<short>(extended ? -17 : 0), &text);
+        RefTableStat expected({.tableName = &name,
+                               .tableCreator = &creator,
+                               .colcount = 3,
+                               .npages = wideValue(11),
+                               .fpages = wideValue(12),
+                               .card = wideValue(13),
+                               .overflow = wideValue(14),
+                               .width = 40,
+                               .createTime = &create,
+                               .statsTime = &stats,
+                               .tablespace = &ts,
+                               .indexTablespace = &its,
+                               .longTablespace = &lts,
+                               .defaultStatsFlag = 1,
+                               .tableByte2 = 'Y',
+                               .activeBlocks = wideValue(15),
+                               .tableValue1 = 0,
+                               .tableValue2 = 16,
+                               .tableDouble1 = extended ? 2.5 : 0,
+                               .tableDouble2 = extended ? -3.25 : 0,
+                               .tableShort1 = static_cast<short>(extended ? -17 : 0),
+                               .tableText1 = &text});
         EXPECT_EQ(flatOf(*t->getStatistics()), flatOf(expected));
     }
 }
@@ -621,12 +639,40 @@ TEST(TableIndexes, IndexTakesEveryField) {
         addPairToList(expectedPoints, 3, 4);
         auto iv = [&](int k) { return indexValue(wide, k); };
         const bool after71 = v.after("07.01.0");
-        Explained_Index expected(
-            &name, &creator, 'U', 4, iv(5), 6, iv(7), iv(8), 9,
-            DString("2023-01-01-00.00.00.000000"), DString("2023-06-01-00.00.00.000000"), 1,
-            iv(13), iv(14), iv(15), iv(16), 17.5, 18.5, 19.5, 20.5, 21.5, 22.5,
-            after71 ? iv(23) : 0, after71 ? iv(24) : 0, after71 ? iv(25) : 0, wide ? 26 : 0,
-            wide ? 27.5 : 0, wide ? 28.5 : 0, 29.5, expectedPoints, new QLSequence, table, 1, 0);
+        Explained_Index expected({.indexName = &name,
+                                  .indexCreator = &creator,
+                                  .uniqueRule = 'U',
+                                  .a4 = 4,
+                                  .a5 = iv(5),
+                                  .a6 = 6,
+                                  .a7 = iv(7),
+                                  .a8 = iv(8),
+                                  .a9 = 9,
+                                  .createTime = DString("2023-01-01-00.00.00.000000"),
+                                  .statsTime = DString("2023-06-01-00.00.00.000000"),
+                                  .convertedUnique = 1,
+                                  .a13 = iv(13),
+                                  .a14 = iv(14),
+                                  .a15 = iv(15),
+                                  .a16 = iv(16),
+                                  .a17 = 17.5,
+                                  .a18 = 18.5,
+                                  .a19 = 19.5,
+                                  .a20 = 20.5,
+                                  .a21 = 21.5,
+                                  .a22 = 22.5,
+                                  .a23 = after71 ? iv(23) : 0,
+                                  .a24 = after71 ? iv(24) : 0,
+                                  .a25 = after71 ? iv(25) : 0,
+                                  .a26 = wide ? 26 : 0,
+                                  .a27 = wide ? 27.5 : 0,
+                                  .a28 = wide ? 28.5 : 0,
+                                  .a29 = 29.5,
+                                  .firstPairs = expectedPoints,
+                                  .secondPairs = new QLSequence,
+                                  .table = table,
+                                  .a33 = 1,
+                                  .referenced = 0});
         EXPECT_EQ(flatOf(*built[0]), flatOf(expected));
     }
 }
