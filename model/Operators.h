@@ -507,21 +507,47 @@ private:
     Args a;
 };
 
-// Written: a1. The DString* form takes ownership: keeps a copy of the text
-// (null: empty) and deletes it.
-class INSERT_OP : public Operator {
+// INSERT, UPDATE and DELETE: one operator that changes a table, apart from
+// its name. Written: a1, the target table's name. The DString* form of each
+// constructor takes ownership: keeps a copy of the text (null: empty) and
+// deletes it.
+class ChangeOperator : public Operator {
 public:
-    INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString a1);
-    INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString* a1);
     int getInputArgsLen() override;
     void writeInputArgs(qlflat::FieldWriter& out) const override;
     template <class Sink>
     void inputArgs(Sink& s) const;
 
+protected:
+    ChangeOperator(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                   DString name, DString a1);
+
 private:
     DString a1;
+};
+
+class INSERT_OP : public ChangeOperator {
+public:
+    INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+              DString a1);
+    INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+              DString* a1);
+};
+
+class UPDATE_OP : public ChangeOperator {
+public:
+    UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+              DString a1);
+    UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+              DString* a1);
+};
+
+class DELETE_OP : public ChangeOperator {
+public:
+    DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+              DString a1);
+    DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+              DString* a1);
 };
 
 // Written: a1.
@@ -537,38 +563,6 @@ public:
 
 private:
     KeyColSeq* a1;
-};
-
-// As INSERT_OP.
-class UPDATE_OP : public Operator {
-public:
-    UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString a1);
-    UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString* a1);
-    int getInputArgsLen() override;
-    void writeInputArgs(qlflat::FieldWriter& out) const override;
-    template <class Sink>
-    void inputArgs(Sink& s) const;
-
-private:
-    DString a1;
-};
-
-// As INSERT_OP.
-class DELETE_OP : public Operator {
-public:
-    DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString a1);
-    DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString* a1);
-    int getInputArgsLen() override;
-    void writeInputArgs(qlflat::FieldWriter& out) const override;
-    template <class Sink>
-    void inputArgs(Sink& s) const;
-
-private:
-    DString a1;
 };
 
 // Written: a1 (null or empty: length 0).

@@ -254,56 +254,44 @@ void SORT_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(
 
 // ---- INSERT_OP, UPDATE_OP, DELETE_OP -------------------------------------------------
 
-INSERT_OP::INSERT_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, DString a1)
-    : Operator(xnumChildren, property, cost, DString("INSERT")), a1(std::move(a1)) {}
+ChangeOperator::ChangeOperator(unsigned int xnumChildren, Operator_Property* property,
+                               Operator_Cost* cost, DString name, DString a1)
+    : Operator(xnumChildren, property, cost, std::move(name)), a1(std::move(a1)) {}
 
-INSERT_OP::INSERT_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, DString* a1)
+template <class Sink>
+void ChangeOperator::inputArgs(Sink& s) const {
+    s.text(a1);
+}
+
+int ChangeOperator::getInputArgsLen() { return countInputArgs(*this); }
+
+void ChangeOperator::writeInputArgs(qlflat::FieldWriter& out) const {
+    writeInputArgsOf(*this, out);
+}
+
+INSERT_OP::INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     DString a1)
+    : ChangeOperator(xnumChildren, property, cost, DString("INSERT"), std::move(a1)) {}
+
+INSERT_OP::INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     DString* a1)
     : INSERT_OP(xnumChildren, property, cost, takeText(a1)) {}
 
-template <class Sink>
-void INSERT_OP::inputArgs(Sink& s) const {
-    s.text(a1);
-}
+UPDATE_OP::UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     DString a1)
+    : ChangeOperator(xnumChildren, property, cost, DString("UPDATE"), std::move(a1)) {}
 
-int INSERT_OP::getInputArgsLen() { return countInputArgs(*this); }
-
-void INSERT_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
-
-UPDATE_OP::UPDATE_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, DString a1)
-    : Operator(xnumChildren, property, cost, DString("UPDATE")), a1(std::move(a1)) {}
-
-UPDATE_OP::UPDATE_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, DString* a1)
+UPDATE_OP::UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     DString* a1)
     : UPDATE_OP(xnumChildren, property, cost, takeText(a1)) {}
 
-template <class Sink>
-void UPDATE_OP::inputArgs(Sink& s) const {
-    s.text(a1);
-}
+DELETE_OP::DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     DString a1)
+    : ChangeOperator(xnumChildren, property, cost, DString("DELETE"), std::move(a1)) {}
 
-int UPDATE_OP::getInputArgsLen() { return countInputArgs(*this); }
-
-void UPDATE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
-
-DELETE_OP::DELETE_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, DString a1)
-    : Operator(xnumChildren, property, cost, DString("DELETE")), a1(std::move(a1)) {}
-
-DELETE_OP::DELETE_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, DString* a1)
+DELETE_OP::DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+                     DString* a1)
     : DELETE_OP(xnumChildren, property, cost, takeText(a1)) {}
-
-template <class Sink>
-void DELETE_OP::inputArgs(Sink& s) const {
-    s.text(a1);
-}
-
-int DELETE_OP::getInputArgsLen() { return countInputArgs(*this); }
-
-void DELETE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*this, out); }
 
 // ---- UNIQUE_OP -----------------------------------------------------------------------
 

@@ -95,6 +95,26 @@ QLStream& readPair(QLStream& in, PairRecord& r) {
 QLStream& operator>>(QLStream& in, sqlnx_xid_rec_type& r) { return readPair(in, r); }
 QLStream& operator>>(QLStream& in, sqlnx_xpath_rec_type& r) { return readPair(in, r); }
 
+// ---- Values whose width the layout decides ----------------------------------------------
+
+void readWideOrNarrow(QLStream& in, std::int64_t& value, bool wide) {
+    if (wide) {
+        long v = value;
+        in >> v;
+        value = v;
+    } else {
+        int narrow = static_cast<int>(value);
+        in >> narrow;
+        value = narrow;
+    }
+}
+
+long readWideValue(QLStream& in, bool wide) {
+    std::int64_t value = 0;
+    readWideOrNarrow(in, value, wide);
+    return value;
+}
+
 // ---- Headers ----------------------------------------------------------------------------
 
 bool readRecordHeader(QLStream& in, sqlnx_rec_header& h) {

@@ -195,6 +195,15 @@ QLStream& operator>>(QLStream& in, sqlnx_key_predicate_rec_type& r);
 QLStream& operator>>(QLStream& in, sqlnx_xid_rec_type& r);
 QLStream& operator>>(QLStream& in, sqlnx_xpath_rec_type& r);
 
+// ---- Values whose width the layout decides ----------------------------------------------
+
+// A value stored with 64 bits when `wide` (the newest layout, or a version
+// from "09.00.0" on), else with 32 bits and widened with its sign. value
+// keeps what it held when the bytes end first.
+void readWideOrNarrow(QLStream& in, std::int64_t& value, bool wide);
+// The same as a result: 0 when the bytes end first.
+long readWideValue(QLStream& in, bool wide);
+
 // ---- Headers --------------------------------------------------------------------------
 
 // Reads one record header into h. False when the bytes ended before a whole

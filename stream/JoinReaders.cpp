@@ -12,10 +12,10 @@
 
 #include "model/Operator.h"
 #include "model/Operators.h"
-#include "platform/sqlt.h"
 #include "stream/FramingRecords.h"
 #include "stream/OperatorReaders.h"
 #include "stream/PropertyReaders.h"
+#include "stream/ReaderTrace.h"
 
 namespace {
 
@@ -30,34 +30,6 @@ enum : unsigned int {
 constexpr int kNlJoinNewestLength = 47;  // 16 + 4 + 1 + 2 + 8 + 8 + 4 + 4
 constexpr int kMsJoinNewestLength = 47;  // 16 + 4 + 1 + 2 + 5 * 4 + 4
 constexpr int kHsJoinNewestLength = 39;  // 16 + 4 + 1 + 2 + 4 + 4 + 4 + 4
-
-// Traces a reader's entry and, on leaving, whether it stored an operator.
-class ReaderTrace {
-public:
-    ReaderTrace(unsigned int probe, Operator** out) : probe_(probe), out_(out) {
-        qorTraceEntry(kTraceStream, probe_);
-    }
-    ~ReaderTrace() { qorTraceExit(kTraceStream, probe_, *out_ != nullptr ? 0 : -1); }
-    ReaderTrace(const ReaderTrace&) = delete;
-    ReaderTrace& operator=(const ReaderTrace&) = delete;
-
-private:
-    unsigned int probe_;
-    Operator** out_;
-};
-
-// A value that the newest layout carries in 64 bits and older layouts in 32
-// bits, widened with its sign.
-long readWideValue(QLStream& in, bool wide) {
-    if (wide) {
-        long value = 0;
-        in >> value;
-        return value;
-    }
-    int narrow = 0;
-    in >> narrow;
-    return static_cast<long>(narrow);
-}
 
 }  // namespace
 

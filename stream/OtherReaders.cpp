@@ -14,10 +14,10 @@
 
 #include "model/Operator.h"
 #include "model/Operators.h"
-#include "platform/sqlt.h"
 #include "stream/FramingRecords.h"
 #include "stream/OperatorReaders.h"
 #include "stream/PropertyReaders.h"
+#include "stream/ReaderTrace.h"
 
 namespace {
 
@@ -36,21 +36,6 @@ enum : unsigned int {
 constexpr int kSortNewestLength = 49;    // 16 + 4 + 1 + 1 + 8 + 4 + 2 + 2 + 4 + 2 + 1 + 4
 constexpr int kTQueueNewestLength = 43;  // 16 + 4 + 3 * 1 + 3 * 2 + 4 + 4 + 4 + 2
 constexpr int kTempNewestLength = 32;    // 16 + 4 + 3 * 1 + 4 + 1 + 4
-
-// Traces a reader's entry and, on leaving, whether it stored an operator.
-class ReaderTrace {
-public:
-    ReaderTrace(unsigned int probe, Operator** out) : probe_(probe), out_(out) {
-        qorTraceEntry(kTraceStream, probe_);
-    }
-    ~ReaderTrace() { qorTraceExit(kTraceStream, probe_, *out_ != nullptr ? 0 : -1); }
-    ReaderTrace(const ReaderTrace&) = delete;
-    ReaderTrace& operator=(const ReaderTrace&) = delete;
-
-private:
-    unsigned int probe_;
-    Operator** out_;
-};
 
 }  // namespace
 

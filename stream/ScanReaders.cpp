@@ -46,19 +46,6 @@ DString scannedTableName(const Referenced_Table& table) {
     return table.getCreator() + "." + name;
 }
 
-// A row count: 64 bits in the newest layout, otherwise 32 bits widened with
-// their sign.
-long readRowCount(QLStream& in, bool wide) {
-    if (wide) {
-        long value = 0;
-        in >> value;
-        return value;
-    }
-    int value = 0;
-    in >> value;
-    return value;
-}
-
 // The string whose index is read next (empty beyond the string table).
 DString readIndexedString(QLStream& in) {
     unsigned int index = 0;
@@ -166,7 +153,7 @@ struct IndexScanHead {
 void readIndexScanHead(QLStream& in, bool wideRowCount, IndexScanHead& f) {
     int firstValue = 0;  // not used
     in >> firstValue >> f.tableLock >> f.rowLock;
-    f.rowCount = readRowCount(in, wideRowCount);
+    f.rowCount = readWideValue(in, wideRowCount);
     f.indexName = readIndexedString(in);
     f.indexCreator = readIndexedString(in);
     in >> f.short1 >> f.short2 >> f.value2 >> f.columnCount >> f.predicate1Count >>
@@ -276,7 +263,7 @@ void read_scan_op(QLStream& in, Operator** out, unsigned int* inputs, int length
     short tableLock = 0;
     short rowLock = 0;
     in >> firstValue >> tableLock >> rowLock;
-    const long rowCount = readRowCount(in, newest);
+    const long rowCount = readWideValue(in, newest);
     unsigned char firstByte = 0;
     unsigned char secondByte = 0;  // not used
     unsigned short short1 = 0;
@@ -616,7 +603,7 @@ void read_fetch_op(QLStream& in, Operator** out, unsigned int* inputs, int lengt
     short tableLock = 0;
     short rowLock = 0;
     in >> count >> value8 >> tableLock >> rowLock;
-    const long rowCount = readRowCount(in, newest);
+    const long rowCount = readWideValue(in, newest);
     unsigned char tablePresent = 0;
     unsigned char inlineInput = 0;
     in >> tablePresent >> inlineInput;
@@ -720,7 +707,7 @@ void read_ioa_op(QLStream& in, Operator** out, unsigned int* inputs, int lengthW
     unsigned int count = 0;
     in >> count;
     *inputs = count;
-    const long rowCount = readRowCount(in, lengthWord == kIoaNewestLength);
+    const long rowCount = readWideValue(in, lengthWord == kIoaNewestLength);
 
     std::unique_ptr<Operator_Property> property(readOperatorProperties(in, anchor));
     if (property == nullptr) return;

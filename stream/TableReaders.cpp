@@ -19,20 +19,6 @@ enum : unsigned int {
     kProbeClusterCurve = 0x1B7000A5u,
 };
 
-// A value stored with 64 bits when `wide`, else with 32 bits and widened
-// with its sign.
-void readWideOrNarrow(QLStream& in, std::int64_t& value, bool wide) {
-    if (wide) {
-        long v = value;
-        in >> v;
-        value = v;
-    } else {
-        int narrow = static_cast<int>(value);
-        in >> narrow;
-        value = narrow;
-    }
-}
-
 // Column groups are read only to keep the stream in step: nothing of them
 // is kept. A header that is not the one expected ends the groups (or the
 // members of one group) without an error. It is given back, so that the
