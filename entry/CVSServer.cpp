@@ -31,9 +31,6 @@ enum : unsigned int {
     kProbeGetStringFromUCS2 = 456130589u,
 };
 
-// Trace flag bit that enables the error points of this component.
-constexpr unsigned int kTraceErrorFlag = 8u;
-
 // Longest text (in bytes) whose UCS-2 length 2n still fits the length field.
 constexpr int kMaxTextBytes = INT_MAX / 2 - 2;
 

@@ -5,6 +5,7 @@
 
 #include "entry/ExplainSnapshot.h"
 #include "entry/QLMessage.h"
+#include "entry/RequestDamage.h"
 #include "entry/SnapshotFetch.h"
 #include "model/PlanOwner.h"
 #include "platform/sqlt.h"
@@ -12,6 +13,9 @@
 namespace {
 
 enum : unsigned int { kProbeProcessBLOB = 456654951u };
+
+// The damage met by the last plan request on this thread.
+thread_local SnapshotDamage lastDamage;
 
 // Builds every node's record and concatenates them, in sequence order, into
 // one array of total + 1 bytes whose last byte is zero. Each record is built
@@ -103,6 +107,7 @@ void processBLOB(QLMessage& msg, PlanOwner& owner) {
     int error = 0;
     PlanOwner::Scope scope(owner);
     r.plan = new (std::nothrow) ExplainSnapshot(r.buffer, r.flatNodes, error);
+    if (r.plan != nullptr) lastDamage = r.plan->getDamage();
     if (r.plan == nullptr || error != 0) {
         msg.rc = -1;
         return;
@@ -130,6 +135,7 @@ void processBLOB(QLMessage& msg, PlanOwner& owner) {
 
 void jdbc_QL_processBLOB(QLMessage& msg) {
     qorTraceEntry(kTraceDriver, kProbeProcessBLOB);
+    lastDamage.clear();
     // Everything the build allocates belongs to this owner and is released
     // when the request ends.
     PlanOwner owner;
@@ -146,3 +152,5 @@ void jdbc_QL_processBLOB(QLMessage& msg) {
     owner.releaseAll();
     qorTraceExit(kTraceDriver, kProbeProcessBLOB, static_cast<std::int16_t>(msg.rc));
 }
+
+const SnapshotDamage* lastRequestDamage() { return lastDamage.found ? &lastDamage : nullptr; }

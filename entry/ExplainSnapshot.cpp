@@ -39,6 +39,7 @@ ExplainSnapshot::ExplainSnapshot(char* buffer, QLSequence& flatNodes, int& error
     std::iostream stream(&streamBuf);
 
     CSEHandler registry;
+    DamageScope damageScope(damage);
     try {
         refTablespaces = new QLSequence;
         refFunctions = new QLSequence;

@@ -5,6 +5,7 @@
 #include "graph/QLxNode.h"
 #include "model/QLSequence.h"
 #include "platform/DString.h"
+#include "stream/SnapshotDamage.h"
 
 class ExplainSnapshot {
 public:
@@ -32,6 +33,11 @@ public:
     // delete[]; length receives its size. Null when memory could not be had
     // or the block failed (globalInfoFailed()).
     char* getGlobalInfo(unsigned int& length);
+    // Where the snapshot was found damaged while it was decoded, and why:
+    // the first failure (found is false when there was none). A snapshot
+    // can be damaged and still give a plan, as far as it could be read.
+    const SnapshotDamage& getDamage() const { return damage; }
+
     // Whether the last getGlobalInfo() failed because a record in the block
     // failed (QLData::recordFailed): the request must fail, not go on
     // without the block.
@@ -47,5 +53,6 @@ private:
     DString machineClass;
     int queryDegree = 0;
     char headerFlag = 0;
+    SnapshotDamage damage;
     bool globalInfoFailed_ = false;
 };

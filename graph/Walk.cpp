@@ -17,6 +17,7 @@
 #include "graph/Walk.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 
 #include "model/Operand.h"
@@ -26,6 +27,7 @@
 #include "stream/FramingRecords.h"
 #include "stream/OperatorReaders.h"
 #include "stream/SetupRecords.h"
+#include "stream/SnapshotDamage.h"
 
 namespace {
 
@@ -44,9 +46,11 @@ struct Walk {
     // to one of them would make the definition its own descendant.
     std::unordered_set<QLxNode*> openDefinitions;
 
-    void fail() {
+    // The plan cannot be built: error, and "SNAPSHOT_CORRUPTED" with where
+    // and why.
+    void fail(std::size_t offset, const std::string& reason) {
         error = 1;
-        anchor.record(kSnapshotCorrupted);
+        in.damaged(anchor, offset, reason);
     }
 
     QLxNode* walk(int depth);
@@ -102,12 +106,24 @@ Operator* Walk::readOperator(const sqlnx_rec_header& h, unsigned int& inputs) {
 // registered under it. Null (and "SNAPSHOT_CORRUPTED", error unchanged) when
 // no definition came before, or the definition is still being read.
 QLxNode* Walk::resolveReference() {
+    const std::size_t at = in.headerAt();
     sqlnx_xref_type ref;
     in >> ref;
-    QLxNode* node = nullptr;
-    if (!in.failed() && pCSEHandler != nullptr) node = pCSEHandler->getNode(ref.id);
-    if (node == nullptr || openDefinitions.count(node) != 0) {
-        anchor.record(kSnapshotCorrupted);
+    if (in.failed()) {
+        in.damaged(anchor, in.failedAt(), "the snapshot ends inside a temporary table reference");
+        return nullptr;
+    }
+    QLxNode* node = pCSEHandler != nullptr ? pCSEHandler->getNode(ref.id) : nullptr;
+    if (node == nullptr) {
+        in.damaged(anchor, at,
+                   "reference to temporary table " + std::to_string(ref.id) +
+                       ", which no record before defines");
+        return nullptr;
+    }
+    if (openDefinitions.count(node) != 0) {
+        in.damaged(anchor, at,
+                   "reference to temporary table " + std::to_string(ref.id) +
+                       " inside its own definition");
         return nullptr;
     }
     return node;
@@ -136,7 +152,8 @@ void Walk::addInlineInput(Operator* fetch, int depth) {
     // bottom means the snapshot is damaged, and the fetch keeps one child.
     auto* table = dynamic_cast<Referenced_Table*>(leaf);
     if (!bottom || table == nullptr || table->getXnumChildren() != 0) {
-        anchor.record(kSnapshotCorrupted);
+        in.damaged(anchor, in.position(),
+                   "the inline input of a fetch does not end at a table to repeat");
         return;
     }
     auto* copy = planOwned(new Referenced_Table(*table));
@@ -153,16 +170,21 @@ void Walk::list(QLxNode* node) {
 QLxNode* Walk::walk(int depth) {
     qorTraceEntry(kTraceStream, kProbeWalk);
     if (depth > kMaxWalkDepth) {
-        fail();
+        fail(in.position(), "operator records nested deeper than " + std::to_string(kMaxWalkDepth));
         qorTraceExit(kTraceStream, kProbeWalk, 0);
         return nullptr;
     }
 
     // A header cut short by the end of the bytes reads as type 0: corrupt.
     sqlnx_rec_header h;
-    readRecordHeader(in, h);
+    if (!readRecordHeader(in, h)) {
+        fail(in.failedAt(), "operator record expected, the snapshot ends");
+        qorTraceExit(kTraceStream, kProbeWalk, 0);
+        return nullptr;
+    }
     if (!isOperatorType(h.type)) {
-        fail();
+        QLStream::Reading reading(in, h.type, "operator record");
+        fail(in.headerAt(), "operator record of unknown type " + hexType(h.type));
         qorTraceExit(kTraceStream, kProbeWalk, 0);
         return nullptr;
     }
@@ -173,13 +195,15 @@ QLxNode* Walk::walk(int depth) {
     bool definition = false;
 
     if (h.type == kOpTemp) {
+        QLStream::Reading reading(in, h.type, operatorClassName(h.type));
         if (h.kind == kTempReference) {
             QLxNode* shared = resolveReference();
             qorTraceExit(kTraceStream, kProbeWalk, 0);
             return shared;
         }
         if (h.kind != kTempDefinition) {
-            anchor.record(kSnapshotCorrupted);
+            in.damaged(anchor, in.headerAt(),
+                       "temporary table record of kind " + std::to_string(h.kind));
             qorTraceExit(kTraceStream, kProbeWalk, 0);
             return nullptr;
         }
@@ -192,7 +216,10 @@ QLxNode* Walk::walk(int depth) {
         }
     } else if (h.type == kOpFetch) {
         unsigned char inlineInput = 0;
-        read_fetch_op(in, &node, &inputs, static_cast<int>(h.length), &inlineInput, anchor);
+        {
+            QLStream::Reading reading(in, h.type, operatorClassName(h.type));
+            read_fetch_op(in, &node, &inputs, static_cast<int>(h.length), &inlineInput, anchor);
+        }
         planOwned(node);
         if (node != nullptr && inlineInput != 0) {
             addInlineInput(node, depth);
@@ -203,6 +230,7 @@ QLxNode* Walk::walk(int depth) {
             start = 3;
         }
     } else {
+        QLStream::Reading reading(in, h.type, operatorClassName(h.type));
         node = readOperator(h, inputs);
     }
 
@@ -218,7 +246,8 @@ QLxNode* Walk::walk(int depth) {
     // the bytes; it stops as soon as the plan has failed.
     for (std::uint64_t i = start; i <= inputs && error == 0; ++i) {
         if (in.exhausted()) {
-            fail();
+            fail(in.failedAt(), "the snapshot ends before input " + std::to_string(i) + " of " +
+                                    std::to_string(inputs) + " of " + operatorClassName(h.type));
             break;
         }
         QLxNode* child = walk(depth + 1);

@@ -10,7 +10,9 @@
 //   [tid 4711] entry 0x1B380067
 //   [tid 4711] exit 0x1B380067 rc=-1
 //   [tid 4711] error 0x1B300009 point 2 size 4 data=38ffffff
-// (error data as hex bytes in memory order, at most 64 bytes, "..." when cut).
+//   [tid 4711] error 0x1B70000A point 1: at byte 9310: column record ...
+// (error data as hex bytes in memory order, at most 64 bytes, "..." when cut;
+// an error text as it is, cut to the line).
 // Lines of different threads never interleave.
 #pragma once
 
@@ -24,11 +26,17 @@ enum : unsigned int {
     kTraceStream = 110,   // stream reader and flat output
 };
 
+// Trace flag bit that enables the error points of a component.
+inline constexpr unsigned int kTraceErrorFlag = 8u;
+
 // Flag word of a component: all bits set when it is traced, else 0.
 unsigned int pdGetCompTraceFlag(unsigned int component);
 void sqltEntry(unsigned int probe);
 void sqltExit(unsigned int probe, long value);
 void sqltError(unsigned int probe, unsigned int point, std::size_t size, const void* data);
+// An error point whose data is a text: "error 0x... point N: text" (cut to
+// what one record line holds).
+void sqltErrorText(unsigned int probe, unsigned int point, const char* text);
 // Reads QOR_TRACE and QOR_TRACE_FILE again (for tests; not needed otherwise).
 void sqltReloadSettings();
 

@@ -173,6 +173,13 @@ void sqltError(unsigned int probe, unsigned int point, std::size_t size, const v
     writeRecord(text);
 }
 
+void sqltErrorText(unsigned int probe, unsigned int point, const char* text) {
+    char line[480];
+    std::snprintf(line, sizeof line, "error 0x%08X point %u: %s", probe, point,
+                  text != nullptr ? text : "");
+    writeRecord(line);
+}
+
 void sqltReloadSettings() {
     TraceSettings* fresh = readSettings();
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -2,6 +2,7 @@
 
 #include "model/OperatorRecords.h"
 #include "model/PlanOwner.h"
+#include "stream/SnapshotDamage.h"
 
 // ---- Small fixed records --------------------------------------------------------------
 
@@ -115,6 +116,26 @@ long readWideValue(QLStream& in, bool wide) {
     return value;
 }
 
+// ---- Failures ----------------------------------------------------------------------------
+
+std::string endsInside(std::uint16_t type) {
+    const std::string name = recordTypeName(type);
+    const bool vowel = std::string("aeiou").find(name[0]) != std::string::npos;
+    return (vowel ? "the snapshot ends inside an " : "the snapshot ends inside a ") + name + " (" +
+           hexType(type) + ")";
+}
+
+std::string expectedRecord(std::uint16_t type, const sqlnx_rec_header& found, bool read,
+                           std::uint8_t cls) {
+    std::string text = std::string(recordTypeName(type)) + " (" + hexType(type) + ") expected";
+    if (!read) return text + ", the snapshot ends";
+    if (found.recordClass != cls) {
+        return text + ", found class " + std::to_string(found.recordClass) + ", type " +
+               hexType(found.type);
+    }
+    return text + ", found " + hexType(found.type);
+}
+
 // ---- Headers ----------------------------------------------------------------------------
 
 bool readRecordHeader(QLStream& in, sqlnx_rec_header& h) {
@@ -132,8 +153,10 @@ bool giveBackHeader(QLStream& in, jdbcCorvaneAnchor& anchor) {
 
 bool readPropertyGroupHeader(QLStream& in, jdbcCorvaneAnchor& anchor) {
     sqlnx_rec_header h;
-    if (!readRecordHeader(in, h) || h.recordClass != kPropertyClass) {
-        anchor.record(kSnapshotCorrupted);
+    const bool read = readRecordHeader(in, h);
+    if (!read || h.recordClass != kPropertyClass) {
+        in.damaged(anchor, read ? in.headerAt() : in.failedAt(),
+                   expectedRecord(kPropProperties, h, read, kPropertyClass));
         return false;
     }
     return true;
@@ -142,8 +165,9 @@ bool readPropertyGroupHeader(QLStream& in, jdbcCorvaneAnchor& anchor) {
 bool readArgumentHeader(QLStream& in, std::uint16_t type, jdbcCorvaneAnchor& anchor,
                         sqlnx_rec_header* out) {
     sqlnx_rec_header h;
-    if (!readRecordHeader(in, h) || h.recordClass != kArgumentClass || h.type != type) {
-        anchor.record(kSnapshotCorrupted);
+    const bool read = readRecordHeader(in, h);
+    if (!read || h.recordClass != kArgumentClass || h.type != type) {
+        in.damaged(anchor, read ? in.headerAt() : in.failedAt(), expectedRecord(type, h, read));
         return false;
     }
     if (out != nullptr) *out = h;

@@ -30,11 +30,13 @@
 // the walk (graph/Walk.cpp), never by the reader.
 //
 // Every helper that meets corruption records "SNAPSHOT_CORRUPTED" in the
-// anchor and returns false; a read that runs past the end of the bytes
-// counts as corruption. A reader that gets false returns at once.
+// anchor, with where and why (QLStream::damaged, stream/SnapshotDamage.h),
+// and returns false; a read that runs past the end of the bytes counts as
+// corruption. A reader that gets false returns at once.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/QLSequence.h"
 #include "stream/NameRecords.h"
@@ -204,6 +206,18 @@ void readWideOrNarrow(QLStream& in, std::int64_t& value, bool wide);
 // The same as a result: 0 when the bytes end first.
 long readWideValue(QLStream& in, bool wide);
 
+// ---- Failures ----------------------------------------------------------------------------
+
+// Reasons of the usual failures, for QLStream::damaged():
+// "the snapshot ends inside a column record (0x2008)", "... an index
+// record (0x2005)".
+std::string endsInside(std::uint16_t type);
+// "column record (0x2008) expected, found 0x2015", or "..., found class 2,
+// type 0x1004" when the class byte is wrong, or "..., the snapshot ends"
+// when no header could be read.
+std::string expectedRecord(std::uint16_t type, const sqlnx_rec_header& found, bool read,
+                           std::uint8_t cls = kArgumentClass);
+
 // ---- Headers --------------------------------------------------------------------------
 
 // Reads one record header into h. False when the bytes ended before a whole
@@ -252,7 +266,7 @@ bool readArgumentRun(QLStream& in, std::uint32_t count, std::uint16_t type,
         Record record{};
         in >> record;
         if (in.failed()) {
-            anchor.record(kSnapshotCorrupted);
+            in.damaged(anchor, in.failedAt(), endsInside(type));
             return false;
         }
         add(record);

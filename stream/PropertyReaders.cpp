@@ -1,11 +1,13 @@
 #include "stream/PropertyReaders.h"
 
 #include <memory>
+#include <string>
 
 #include "model/Operator.h"
 #include "model/OperatorRecords.h"
 #include "model/PlanOwner.h"
 #include "platform/DString.h"
+#include "stream/SnapshotDamage.h"
 
 namespace {
 
@@ -15,19 +17,28 @@ bool hasExtraCostRecord(const QLStream& in) {
     return machineClass.compare("CU", 2) == 0 || machineClass.compare("CS", 2) == 0;
 }
 
-// Reads a header that must be class 2 with the given type.
-bool readPropertyHeader(QLStream& in, std::uint16_t type) {
+// Reads a header that must be class 2 with the given type; notes the
+// damage when it is not.
+bool readPropertyHeader(QLStream& in, std::uint16_t type, jdbcCorvaneAnchor& anchor) {
     sqlnx_rec_header h;
-    return readRecordHeader(in, h) && h.recordClass == kPropertyClass && h.type == type;
+    const bool read = readRecordHeader(in, h);
+    if (read && h.recordClass == kPropertyClass && h.type == type) return true;
+    in.damaged(anchor, read ? in.headerAt() : in.failedAt(),
+               expectedRecord(type, h, read, kPropertyClass));
+    return false;
 }
 
 // Passes over a sub-record whose header has just been read: its length word
 // counts from the start of the header, which takes 22 bytes here. A length
 // word below that, or one that reaches past the end of the bytes, is corrupt.
 bool skipSubRecord(QLStream& in, const sqlnx_rec_header& h, jdbcCorvaneAnchor& anchor) {
-    if (h.length < kRecordHeaderBytes) return false;
-    const std::size_t move = h.length - kRecordHeaderBytes;
-    if (move > in.remaining()) return false;
+    const std::size_t move = h.length >= kRecordHeaderBytes ? h.length - kRecordHeaderBytes : 0;
+    if (h.length < kRecordHeaderBytes || move > in.remaining()) {
+        in.damaged(anchor, in.headerAt(),
+                   std::string(recordTypeName(h.type)) + " (" + hexType(h.type) + ") of " +
+                       std::to_string(h.length) + " bytes does not fit the snapshot");
+        return false;
+    }
     return move == 0 || in.seekg(static_cast<long>(move), std::ios_base::cur, anchor);
 }
 
@@ -126,7 +137,11 @@ bool readSubRecord(QLStream& in, const sqlnx_rec_header& h, PropertyLists& lists
         default:
             return false;
     }
-    return !in.failed();
+    if (in.failed()) {
+        in.damaged(anchor, in.failedAt(), endsInside(h.type));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -139,26 +154,36 @@ QLStream& operator>>(QLStream& in, Operator_Cost** cost) {
 }
 
 QLStream& operator>>(QLStream& in, Operator_Property** property) {
-    // Failures of the group are the caller's to report; moves record into
-    // this anchor, which nobody reads.
+    // Failures of the group are the caller's to report; they record into
+    // this anchor, which nobody reads, and note where the group is damaged.
     jdbcCorvaneAnchor own;
+    QLStream::Reading reading(in, kPropProperties, "Operator_Property");
 
     sqlnx_op_properties_rec_type record;
     in >> record;
-    if (in.failed()) return in;
+    if (in.failed()) {
+        in.damaged(own, in.failedAt(), endsInside(kPropProperties));
+        return in;
+    }
 
-    if (!readPropertyHeader(in, kPropCost)) return in;
+    if (!readPropertyHeader(in, kPropCost, own)) return in;
     Operator_Cost* costRead = nullptr;
     in >> &costRead;
     std::unique_ptr<Operator_Cost> cost(costRead);
-    if (cost == nullptr) return in;
+    if (cost == nullptr) {
+        in.damaged(own, in.failedAt(), endsInside(kPropCost));
+        return in;
+    }
 
     float extra1 = 0;
     float extra2 = 0;
     if (hasExtraCostRecord(in)) {
-        if (!readPropertyHeader(in, kPropExtraCost)) return in;
+        if (!readPropertyHeader(in, kPropExtraCost, own)) return in;
         in >> extra1 >> extra2;
-        if (in.failed()) return in;
+        if (in.failed()) {
+            in.damaged(own, in.failedAt(), endsInside(kPropExtraCost));
+            return in;
+        }
     }
     cost->setExtraCosts(extra1, extra2);
 
@@ -174,7 +199,11 @@ QLStream& operator>>(QLStream& in, Operator_Property** property) {
             if (!giveBackHeader(in, own)) return in;
             break;
         }
-        if (h.type < kPropProperties || h.type > kPropDJ) return in;
+        if (h.type < kPropProperties || h.type > kPropDJ) {
+            in.damaged(own, in.headerAt(),
+                       "property sub-record of unknown type " + hexType(h.type));
+            return in;
+        }
         if (!readSubRecord(in, h, lists, nodes, *cost, own)) return in;
     }
 
@@ -205,6 +234,8 @@ Operator_Property* readOperatorProperties(QLStream& in, jdbcCorvaneAnchor& ancho
     if (!readPropertyGroupHeader(in, anchor)) return nullptr;
     Operator_Property* property = nullptr;
     in >> &property;
-    if (property == nullptr) anchor.record(kSnapshotCorrupted);
+    // The group has noted where it is damaged; the caller's anchor hears of
+    // it here.
+    if (property == nullptr) in.damaged(anchor, in.position(), "damaged property group");
     return property;
 }

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <istream>
+#include <string>
 #include <type_traits>
 
 #include "platform/sqlo.h"
 #include "platform/sqlt.h"
 #include "stream/QLStreamBuf.h"
+#include "stream/SnapshotDamage.h"
 #include "stream/probes.h"
 
 namespace {
@@ -78,6 +80,7 @@ bool QLStream::readBytes(void* out, std::size_t n) {
     if (buf_ == nullptr || buf_->remaining() < n) {
         // Like a standard stream running off the end: what is left is
         // consumed, nothing reaches the destination, and the stream fails.
+        failedAt_ = position();
         if (buf_ != nullptr) buf_->take(buf_->remaining());
         failed_ = true;
         stream_.setstate(std::ios_base::eofbit | std::ios_base::failbit);
@@ -131,10 +134,16 @@ int QLStream::checkMemoryModel(int marker) {
 bool QLStream::seekg(long offset, std::ios_base::seekdir direction, jdbcCorvaneAnchor& anchor) {
     qorTraceEntry(kTraceStream, kProbeStreamSeek);
     bool moved = false;
+    const std::size_t from = position();
     if (buf_ != nullptr) {
         moved = buf_->seekg(offset, direction, anchor);
     } else {
         anchor.record(kSnapshotCorrupted);
+    }
+    if (!moved && (direction == std::ios_base::cur || direction == std::ios_base::beg ||
+                   direction == std::ios_base::end)) {
+        noteDamage(from, "a move of " + std::to_string(offset) + " bytes leaves the snapshot of " +
+                             std::to_string(buf_ != nullptr ? buf_->size() : 0) + " bytes");
     }
     qorTraceExit(kTraceStream, kProbeStreamSeek, moved ? 0 : -1);
     return moved;
@@ -155,6 +164,7 @@ DString* QLStream::getString(jdbcCorvaneAnchor& anchor) {
     DString* result = nullptr;
     unsigned char tag = 0;
     std::uint32_t length = 0;
+    const std::size_t start = position();
     bool ok = readBytes(&tag, 1);
     if (ok) {
         if (tag == 0x4B) {
@@ -170,13 +180,14 @@ DString* QLStream::getString(jdbcCorvaneAnchor& anchor) {
             ok = readBytes(&l, 4);
             length = swap_ != 0 ? reversed(l) : l;
         } else {
-            anchor.record(kSnapshotCorrupted);
+            damaged(anchor, start, "string of unknown tag " + hexType(tag));
             ok = false;
         }
     }
     if (ok && length > remaining()) {
         // The text would run past the end of the bytes.
-        anchor.record(kSnapshotCorrupted);
+        damaged(anchor, start,
+                "string of " + std::to_string(length) + " bytes runs past the end of the snapshot");
         readBytes(nullptr, remaining() + 1);  // fails the stream
         ok = false;
     }
@@ -192,8 +203,44 @@ DString* QLStream::getString(jdbcCorvaneAnchor& anchor) {
 }
 
 const DString& QLStream::string(std::uint32_t index) const {
-    if (index < strings_.size() && strings_[index] != nullptr) return *strings_[index];
+    if (index < strings_.size()) {
+        if (strings_[index] != nullptr) return *strings_[index];
+    } else {
+        noteDamage(position(), "string index " + std::to_string(index) + " beyond the table of " +
+                                   std::to_string(strings_.size()));
+    }
     return emptyString();
+}
+
+QLStream::Reading::Reading(QLStream& in, std::uint32_t recordType, const char* recordClass)
+    : in_(in) {
+    in_.reading_.push_back(Open{recordType, recordClass});
+}
+
+QLStream::Reading::~Reading() { in_.reading_.pop_back(); }
+
+void QLStream::damaged(jdbcCorvaneAnchor& anchor, std::size_t offset, const std::string& reason) {
+    anchor.record(kSnapshotCorrupted);
+    noteDamage(offset, reason);
+}
+
+void QLStream::noteDamage(std::size_t offset, const std::string& reason) const {
+    SnapshotDamage* record = DamageScope::current();
+    if (record == nullptr || record->found) return;
+    record->found = true;
+    record->offset = offset;
+    record->reason = reason;
+    if (!reading_.empty()) {
+        record->recordType = reading_.back().recordType;
+        record->recordClass = reading_.back().recordClass;
+    }
+    for (const Open& open : reading_) {
+        if (!record->context.empty()) record->context += " > ";
+        record->context += std::string(open.recordClass) + " " + hexType(open.recordType);
+    }
+    if (qorTraceFlags(kTraceStream) & kTraceErrorFlag) {
+        sqltErrorText(kProbeSnapshotDamaged, 1, record->describe().c_str());
+    }
 }
 
 void QLStream::addString(DString* s) {

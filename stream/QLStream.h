@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <ios>
+#include <string>
 #include <vector>
 
 #include "model/QLSequence.h"
@@ -78,10 +79,42 @@ public:
     // Marks the stream failed: later reads transfer nothing.
     void fail() { failed_ = true; }
 
+    // ---- Failures that say where ---------------------------------------------
+    // What is being read. Scopes nest; the innermost names the record type
+    // and class of a failure, and all of them its context (SnapshotDamage).
+    class Reading {
+    public:
+        Reading(QLStream& in, std::uint32_t recordType, const char* recordClass);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        QLStream& in_;
+    };
+    // Records that the snapshot is damaged at offset: "SNAPSHOT_CORRUPTED" in
+    // the anchor, and the damage (noteDamage).
+    void damaged(jdbcCorvaneAnchor& anchor, std::size_t offset, const std::string& reason);
+    // Keeps the damage when it is the first of the build: the offset, the
+    // record type and class being read and the reason go to the damage
+    // record of the build on this thread (DamageScope), and to the trace
+    // (component 110) when it is on. No anchor hears of it.
+    void noteDamage(std::size_t offset, const std::string& reason) const;
+    // Where the first read that ran past the end of the bytes started; the
+    // end of the bytes when none did.
+    std::size_t failedAt() const { return failed_ ? failedAt_ : position(); }
+    // Where the last record header read began, and its type.
+    std::size_t headerAt() const { return headerAt_; }
+    std::uint16_t headerType() const { return headerType_; }
+    void noteHeader(std::size_t offset, std::uint16_t type) {
+        headerAt_ = offset;
+        headerType_ = type;
+    }
+
     // ---- String table ------------------------------------------------------
     // Index i is the i-th string record; index 0 is the empty string.
     // An index beyond the table, or one whose record was corrupt, resolves to
-    // the empty string.
+    // the empty string; one beyond the table is noted as damage.
     const DString& string(std::uint32_t index) const;
     // A new copy of string(index) that the caller owns.
     DString* newString(std::uint32_t index) const { return new DString(string(index)); }
@@ -121,4 +154,12 @@ private:
     QLSequence stringTable_;
     std::vector<DString*> strings_;  // constant-time index lookup over stringTable_
     bool failed_ = false;
+    std::size_t failedAt_ = 0;
+    std::size_t headerAt_ = 0;
+    std::uint16_t headerType_ = 0;
+    struct Open {
+        std::uint32_t recordType;
+        const char* recordClass;
+    };
+    std::vector<Open> reading_;  // what is being read, outermost first
 };

@@ -27,7 +27,7 @@ bool readTargetTable(QLStream& in, sqlnx_tablename_rec_type& target, jdbcCorvane
     if (!readArgumentHeader(in, kArgTargetTable, anchor)) return false;
     in >> target;
     if (in.failed()) {
-        anchor.record(kSnapshotCorrupted);
+        in.damaged(anchor, in.failedAt(), endsInside(kArgTargetTable));
         return false;
     }
     return true;

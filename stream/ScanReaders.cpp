@@ -92,25 +92,24 @@ bool readIndexColumnRun(QLStream& in, std::uint32_t count, ColNameSeq& seq,
     std::uint32_t read = 0;
     while (read < count) {  // every pass consumes a header, so the bytes end it
         sqlnx_rec_header h;
-        if (!readRecordHeader(in, h) || h.recordClass != kArgumentClass) {
-            anchor.record(kSnapshotCorrupted);
+        const bool headerRead = readRecordHeader(in, h);
+        if (!headerRead || h.recordClass != kArgumentClass ||
+            (h.type != kArgColumn && h.type != kArgClusterCurve)) {
+            in.damaged(anchor, headerRead ? in.headerAt() : in.failedAt(),
+                       expectedRecord(kArgColumn, h, headerRead));
             return false;
         }
         if (h.type == kArgClusterCurve) {
             if (!readClusterCurve(in, nullptr)) {
-                anchor.record(kSnapshotCorrupted);
+                in.damaged(anchor, in.failedAt(), endsInside(kArgClusterCurve));
                 return false;
             }
             continue;
         }
-        if (h.type != kArgColumn) {
-            anchor.record(kSnapshotCorrupted);
-            return false;
-        }
         sqlnx_column_rec_type r;
         in >> r;
         if (in.failed()) {
-            anchor.record(kSnapshotCorrupted);
+            in.damaged(anchor, in.failedAt(), endsInside(kArgColumn));
             return false;
         }
         seq.addColumnNameToSeq(makeColName(in, r));
@@ -124,8 +123,12 @@ bool readIndexColumnRun(QLStream& in, std::uint32_t count, ColNameSeq& seq,
 // when the header has another type or the table cannot be read.
 Referenced_Table* readRequiredTable(QLStream& in, jdbcCorvaneAnchor& anchor) {
     sqlnx_rec_header h;
-    if (!readRecordHeader(in, h) || h.type != kArgTable) {
-        anchor.record(kSnapshotCorrupted);
+    const bool read = readRecordHeader(in, h);
+    if (!read || h.type != kArgTable) {
+        // The class byte is not looked at: name the type found whatever it is.
+        h.recordClass = kArgumentClass;
+        in.damaged(anchor, read ? in.headerAt() : in.failedAt(),
+                   expectedRecord(kArgTable, h, read));
         return nullptr;
     }
     Referenced_Table* table = nullptr;
@@ -301,7 +304,7 @@ void read_scan_op(QLStream& in, Operator** out, unsigned int* inputs, int length
     if (!in.exhausted()) {
         sqlnx_rec_header h;
         if (!readRecordHeader(in, h)) {
-            anchor.record(kSnapshotCorrupted);
+            in.damaged(anchor, in.failedAt(), "the snapshot ends inside a record header");
             return;
         }
         if (h.type == kArgTable) {
@@ -313,7 +316,7 @@ void read_scan_op(QLStream& in, Operator** out, unsigned int* inputs, int length
             create_TableFunc_Object(in, &function);
             planOwned(function);
             if (in.failed()) {
-                anchor.record(kSnapshotCorrupted);
+                in.damaged(anchor, in.failedAt(), endsInside(kArgTableFunction));
                 return;
             }
             objectText = "sobt";
@@ -629,7 +632,7 @@ void read_fetch_op(QLStream& in, Operator** out, unsigned int* inputs, int lengt
     if (tablePresent != 0) {
         sqlnx_rec_header h;  // its type is not looked at
         if (!readRecordHeader(in, h)) {
-            anchor.record(kSnapshotCorrupted);
+            in.damaged(anchor, in.failedAt(), "the snapshot ends before the fetched table");
             return;
         }
         create_Table_Object(in, &table, static_cast<int>(h.length), anchor);
@@ -689,8 +692,11 @@ void read_rpd_op(QLStream& in, Operator** out, unsigned int* inputs, jdbcCorvane
 
     for (unsigned int i = 0; i < tableCount; ++i) {  // every pass consumes a header
         sqlnx_rec_header h;
-        if (!readRecordHeader(in, h) || h.type != kArgTrailingTable) {
-            anchor.record(kSnapshotCorrupted);
+        const bool read = readRecordHeader(in, h);
+        if (!read || h.type != kArgTrailingTable) {
+            h.recordClass = kArgumentClass;  // the class byte is not looked at
+            in.damaged(anchor, read ? in.headerAt() : in.failedAt(),
+                       expectedRecord(kArgTrailingTable, h, read));
             return;
         }
         Referenced_Table* table = nullptr;

@@ -1,9 +1,12 @@
 #include "stream/SetupRecords.h"
 
+#include <string>
+
 #include "model/Operand.h"
 #include "model/PlanOwner.h"
 #include "model/StatementObjects.h"
 #include "platform/sqlt.h"
+#include "stream/SnapshotDamage.h"
 #include "stream/probes.h"
 
 QLStream& operator>>(QLStream& in, sqlnx_explain_header_rec& r) {
@@ -49,10 +52,12 @@ QLStream& operator>>(QLStream& in, sqlnx_explain_header_rec& r) {
 }
 
 QLStream& operator>>(QLStream& in, sqlnx_rec_header& r) {
+    const std::size_t at = in.position();
     unsigned char kind = r.kind, cls = r.recordClass;
     unsigned short type = r.type;
     unsigned int length = r.length, id1 = r.id1, id2 = r.id2;
     in >> kind >> cls >> type >> length >> id1 >> id2;
+    if (!in.failed()) in.noteHeader(at, type);
     r.kind = kind;
     r.recordClass = cls;
     r.type = type;
@@ -180,15 +185,27 @@ ReferencedBufferpool* buildBufferpool(QLStream& in) {
     return bp;
 }
 
-// Reads `count` records of `type`, each introduced by the header in hand;
-// false (and "SNAPSHOT_CORRUPTED") when a header of another type comes, or
-// when the bytes end before the count is reached.
+// Reads `count` records of `type`, each introduced by the header in hand,
+// into objects of the class named `what`; false (and "SNAPSHOT_CORRUPTED")
+// when a header of another type comes, or when the bytes end before the
+// count is reached.
 template <class Build>
 bool readObjects(QLStream& in, sqlnx_rec_header& header, std::uint32_t count, std::uint16_t type,
-                 QLSequence& into, jdbcCorvaneAnchor& anchor, Build build) {
+                 const char* what, QLSequence& into, jdbcCorvaneAnchor& anchor, Build build) {
+    QLStream::Reading reading(in, type, what);
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (in.exhausted() || header.type != type) {
-            anchor.record(kSnapshotCorrupted);
+        const std::string which = std::string(recordTypeName(type)) + " (" + hexType(type) + ") " +
+                                  std::to_string(i + 1) + " of " + std::to_string(count);
+        if (in.failed()) {
+            in.damaged(anchor, in.failedAt(), "the snapshot ends before " + which);
+            return false;
+        }
+        if (header.type != type) {
+            in.damaged(anchor, in.headerAt(), which + " expected, found " + hexType(header.type));
+            return false;
+        }
+        if (in.exhausted()) {
+            in.damaged(anchor, in.position(), "the snapshot ends inside " + which);
             return false;
         }
         into.add(build(in));
@@ -206,7 +223,12 @@ QLStream::QLStream(std::iostream& stream, QLSequence& refFunctions, QLSequence& 
     : QLStream(stream) {
     qorTraceEntry(kTraceStream, kProbeStreamCtor);
     sqlnx_explain_header_rec h;
-    *this >> h;
+    {
+        Reading reading(*this, 0, "sqlnx_explain_header_rec");
+        *this >> h;
+        // A header cut short reaches no anchor; what is read after it fails.
+        if (failed()) noteDamage(failedAt(), "the snapshot ends inside its explain header");
+    }
     *dbHeap = h.dbHeap;
     *commSpeed = h.commSpeed;
     *queryDegree = h.queryDegree;
@@ -218,6 +240,7 @@ QLStream::QLStream(std::iostream& stream, QLSequence& refFunctions, QLSequence& 
     // A read that fails leaves the header as it was: stop at the end of the
     // bytes instead of taking the stale header again.
     while (header.type == kRecString && !failed()) {
+        Reading reading(*this, kRecString, "string record");
         addString(getString(anchor));
         if (failed()) break;
         *this >> header;
@@ -227,12 +250,12 @@ QLStream::QLStream(std::iostream& stream, QLSequence& refFunctions, QLSequence& 
     setMachineClass(string(h.machineClassIndex));
     setVersion(string(h.versionIndex));
 
-    bool ok = readObjects(*this, header, h.tablespaceCount, kRecTablespace, refTablespaces,
-                          anchor, buildTablespace) &&
-              readObjects(*this, header, h.functionCount, kRecFunction, refFunctions, anchor,
-                          buildFunction) &&
-              readObjects(*this, header, h.bufferpoolCount, kRecBufferpool, refBufferpools,
-                          anchor, buildBufferpool);
+    bool ok = readObjects(*this, header, h.tablespaceCount, kRecTablespace, "ReferencedTablespace",
+                          refTablespaces, anchor, buildTablespace) &&
+              readObjects(*this, header, h.functionCount, kRecFunction, "ReferencedFunction",
+                          refFunctions, anchor, buildFunction) &&
+              readObjects(*this, header, h.bufferpoolCount, kRecBufferpool, "ReferencedBufferpool",
+                          refBufferpools, anchor, buildBufferpool);
     // Step back so that the operator walk reads the header in hand again.
     if (ok && !failed()) seekg(-static_cast<long>(kRecordHeaderBytes), std::ios_base::cur, anchor);
     qorTraceExit(kTraceStream, kProbeStreamCtor, ok ? 0 : -1);

@@ -39,12 +39,22 @@ void skipColumnGroups(QLStream& in, std::uint32_t count) {
 }
 
 // Reads a cluster-curve header (its class byte is not examined) and the
-// curve into points; false when the header is of another type or the bytes
-// end first.
-bool readClusterCurveRecord(QLStream& in, QLSequence* points) {
+// curve into points; false (and "SNAPSHOT_CORRUPTED") when the header is of
+// another type or the bytes end first.
+bool readClusterCurveRecord(QLStream& in, QLSequence* points, jdbcCorvaneAnchor& anchor) {
     sqlnx_rec_header h;
-    if (!readRecordHeader(in, h) || h.type != kArgClusterCurve) return false;
-    return readClusterCurve(in, points);
+    const bool read = readRecordHeader(in, h);
+    if (!read || h.type != kArgClusterCurve) {
+        h.recordClass = kArgumentClass;  // the class byte is not looked at
+        in.damaged(anchor, read ? in.headerAt() : in.failedAt(),
+                   expectedRecord(kArgClusterCurve, h, read));
+        return false;
+    }
+    if (!readClusterCurve(in, points)) {
+        in.damaged(anchor, in.failedAt(), endsInside(kArgClusterCurve));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -218,7 +228,7 @@ bool setColumnDistribution(QLStream& in, unsigned int count, QLSequence& values,
         sqlnx_column_distribution_rec_type r;
         in >> r;
         if (in.failed()) {
-            anchor.record(kSnapshotCorrupted);
+            in.damaged(anchor, in.failedAt(), endsInside(kTableDistribution));
             complete = false;
             break;
         }
@@ -234,6 +244,7 @@ bool setColumns(QLStream& in, Referenced_Table* table, unsigned int count,
     qorTraceEntry(kTraceStream, kProbeSetColumns);
     bool complete = true;
     for (unsigned int i = 0; i < count; ++i) {
+        QLStream::Reading reading(in, kArgColumn, "ReferencedColumn");
         if (!readArgumentHeader(in, kArgColumn, anchor)) {
             complete = false;
             break;
@@ -249,7 +260,9 @@ bool setColumns(QLStream& in, Referenced_Table* table, unsigned int count,
             in >> stats;
         }
         if (in.failed()) {
-            anchor.record(kSnapshotCorrupted);
+            in.damaged(anchor, in.failedAt(),
+                       endsInside(column.statsPresent != 0 ? kTableColumnStats
+                                                           : std::uint16_t{kArgColumn}));
             complete = false;
             break;
         }
@@ -289,6 +302,7 @@ bool setIndexes(QLStream& in, Referenced_Table* table, unsigned int count,
     qorTraceEntry(kTraceStream, kProbeSetIndexes);
     bool complete = true;
     for (unsigned int i = 0; i < count; ++i) {
+        QLStream::Reading reading(in, kTableIndex, "Explained_Index");
         if (!readArgumentHeader(in, kTableIndex, anchor)) {
             complete = false;
             break;
@@ -296,19 +310,20 @@ bool setIndexes(QLStream& in, Referenced_Table* table, unsigned int count,
         sqlnx_index_rec_type r;
         in >> r;
         if (in.failed()) {
-            anchor.record(kSnapshotCorrupted);
+            in.damaged(anchor, in.failedAt(), endsInside(kTableIndex));
             complete = false;
             break;
         }
         auto* firstCurve = new QLSequence;
         auto* secondCurve = new QLSequence;
         bool curvesRead = true;
-        if (r.firstCurve == 1) curvesRead = readClusterCurveRecord(in, firstCurve);
-        if (curvesRead && r.secondCurve == 1) curvesRead = readClusterCurveRecord(in, secondCurve);
+        if (r.firstCurve == 1) curvesRead = readClusterCurveRecord(in, firstCurve, anchor);
+        if (curvesRead && r.secondCurve == 1) {
+            curvesRead = readClusterCurveRecord(in, secondCurve, anchor);
+        }
         if (!curvesRead) {
             deletePairList(firstCurve);
             deletePairList(secondCurve);
-            anchor.record(kSnapshotCorrupted);
             complete = false;
             break;
         }
@@ -356,11 +371,14 @@ bool setIndexes(QLStream& in, Referenced_Table* table, unsigned int count,
 void create_Table_Object(QLStream& in, Referenced_Table** table, int lengthWord,
                          jdbcCorvaneAnchor& anchor) {
     qorTraceEntry(kTraceStream, kProbeCreateTable);
+    // The header the caller read introduces the table.
+    const std::uint16_t type = in.headerType();
+    QLStream::Reading reading(in, type, "Referenced_Table");
     sqlnx_table_rec_type r;
     r.lengthWord = lengthWord;
     in >> r;
     if (in.failed()) {
-        anchor.record(kSnapshotCorrupted);
+        in.damaged(anchor, in.failedAt(), endsInside(type));
         qorTraceExit(kTraceStream, kProbeCreateTable, -1);
         return;
     }

@@ -28,8 +28,11 @@ bool readTrailingTables(QLStream& in, QLxNode* op, std::uint32_t count,
                         jdbcCorvaneAnchor& anchor) {
     for (std::uint32_t i = 0; i < count; ++i) {
         sqlnx_rec_header h;
-        if (!readRecordHeader(in, h) || h.type != kArgTrailingTable) {
-            anchor.record(kSnapshotCorrupted);
+        const bool read = readRecordHeader(in, h);
+        if (!read || h.type != kArgTrailingTable) {
+            h.recordClass = kArgumentClass;  // the class byte is not looked at
+            in.damaged(anchor, read ? in.headerAt() : in.failedAt(),
+                       expectedRecord(kArgTrailingTable, h, read));
             return false;
         }
         Referenced_Table* table = nullptr;

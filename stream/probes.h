@@ -11,4 +11,5 @@ enum : unsigned int {
     kProbeStreamGetString = 0x1B700007u,
     kProbeStreamCtor = 0x1B700008u,
     kProbeStreamDtor = 0x1B700009u,
+    kProbeSnapshotDamaged = 0x1B70000Au,  // error point 1: the first damage of a build
 };

@@ -33,6 +33,8 @@
 #include "support/SnapshotBuilder.h"
 #include "platform/cli/sqlcli.h"
 #include "settings/jdbcAEProfile.h"
+#include "support/OperatorSnapshots.h"
+#include "support/SnapshotBuilder.h"
 
 namespace {
 
@@ -1048,6 +1050,60 @@ TEST_F(ToolTest, DamagedProfileIsReportedAndReplacedByPut) {
     EXPECT_EQ(put.status, 0) << put.err;
     EXPECT_EQ(storedValue("BOB"), "v1");
     EXPECT_EQ(tool({"settings", "list"}).out, "BOB\n");
+}
+
+// ---- Damaged snapshots ---------------------------------------------------------------------
+
+// A damaged snapshot says where and why: with no plan the message comes with
+// the failing exit status; a plan built past the damage is shown, and its
+// JSON carries the damage as a field.
+TEST_F(ToolTest, DamagedSnapshotSaysWhereAndWhy) {
+    const fs::path garbage = dir_ / "garbage.snap";
+    writeBytes(garbage, "this is not an explain snapshot");
+    const Outcome failed = tool({"show", garbage.string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("qorexplain: the snapshot is damaged at byte 28: the snapshot ends "
+                              "inside its explain header"),
+              std::string::npos)
+        << failed.err;
+
+    // A union whose one input refers to a temporary table defined nowhere:
+    // the union is shown without that input.
+    snap::SnapshotBuilder b(snap::Order::Little);
+    snap::simpleOperator(b, 0x1B, 1);
+    const std::size_t at = b.bytes().size();
+    snap::tempReference(b, 7);
+    const Bytes bytes = b.bytes();
+    const fs::path partial = dir_ / "partial.snap";
+    writeBytes(partial, std::string(bytes.begin(), bytes.end()));
+    const std::string message = "the snapshot is damaged at byte " + std::to_string(at) +
+                                ": reference to temporary table 7, which no record before defines";
+    const Outcome tree = tool({"show", partial.string()});
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_NE(tree.err.find("qorexplain: " + message), std::string::npos) << tree.err;
+    EXPECT_NE(tree.out.find("\n1 UNION"), std::string::npos) << tree.out;
+
+    const Outcome json = tool({"show", "--format", "json", partial.string()});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_TRUE(document.contains("damage")) << json.out;
+    const nlohmann::json& damage = document["damage"];
+    EXPECT_EQ(damage["offset"], at);
+    EXPECT_EQ(damage["recordType"], 0x14);
+    EXPECT_EQ(damage["recordClass"], "TEMP_OP");
+    EXPECT_EQ(damage["reason"], "reference to temporary table 7, which no record before defines");
+    EXPECT_EQ(damage["message"].get<std::string>().rfind(message, 0), 0u) << damage["message"];
+    EXPECT_EQ(document["nodes"].size(), 1u);
+
+    // The document with its damage still follows the plan's schema.
+    const fs::path file = dir_ / "partial.json";
+    writeBytes(file, json.out);
+    const Outcome checked = run({"/usr/bin/env", "python3",
+                                 std::string(QOR_SOURCE_DIR) + "/scripts/check_json_schema.py",
+                                 std::string(QOR_SOURCE_DIR) + "/docs/plan.schema.json",
+                                 file.string()});
+    ASSERT_NE(checked.status, 3) << "python3-jsonschema is missing: scripts/setup.sh installs it";
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
 }
 
 }  // namespace

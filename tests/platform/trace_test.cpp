@@ -118,6 +118,24 @@ TEST_F(Trace, RecordsGoToTheFileOneLineEach) {
     EXPECT_EQ(lines[4], prefix + "error 0x1B300008 point 3 size 0 data=");
 }
 
+TEST_F(Trace, ErrorTextIsOneLineCutToFit) {
+    configure("110");
+    const long tid = static_cast<long>(gettid());
+    sqltErrorText(0x1B70000A, 1, "at byte 28: the snapshot ends inside its explain header");
+    sqltErrorText(0x1B70000A, 2, std::string(2000, 'x').c_str());
+    sqltErrorText(0x1B70000A, 3, nullptr);
+
+    std::vector<std::string> lines = readLines(file_);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string prefix = "[tid " + std::to_string(tid) + "] ";
+    EXPECT_EQ(lines[0], prefix +
+                            "error 0x1B70000A point 1: at byte 28: the snapshot ends inside "
+                            "its explain header");
+    EXPECT_EQ(lines[1].rfind(prefix + "error 0x1B70000A point 2: xxx", 0), 0u);
+    EXPECT_LT(lines[1].size(), 512u);
+    EXPECT_EQ(lines[2], prefix + "error 0x1B70000A point 3: ");
+}
+
 TEST_F(Trace, FileIsAppendedNotReplaced) {
     {
         std::ofstream out(file_);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "entry/QLMessage.h"
+#include "entry/RequestDamage.h"
 #include "platform/cli/sqlcli.h"
 
 namespace qortool {
@@ -286,6 +287,7 @@ bool callDriver(SQLHDBC dbc, const std::string& query, PlanResponse& response, s
     m.udfMemSz = kUdfMemory;
     m.rc = 1;
     jdbc_QL_processBLOB(m);
+    if (const SnapshotDamage* damage = lastRequestDamage()) response.damage = *damage;
 
     response.made = true;
     response.rc = m.rc;
@@ -368,6 +370,11 @@ std::string describePlanCode(std::int32_t rc) {
         case 100: return "no data: the statement has no row or the snapshot could not be read (rc 100)";
         default: return "a call-level-interface call failed (rc " + std::to_string(rc) + ")";
     }
+}
+
+std::string describeDamage(const SnapshotDamage& damage) {
+    if (!damage.found) return "";
+    return "the snapshot is damaged " + damage.describe();
 }
 
 std::string loginName() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "stream/SnapshotDamage.h"
+
 namespace qortool {
 
 // Exit codes of the tool.
@@ -43,6 +45,10 @@ struct PlanResponse {
     // carry (version, byte order): the file, or the query's value after a
     // successful request. Empty when not read.
     std::vector<std::uint8_t> snapshot;
+    // Where the snapshot was found damaged, and why (found is false when it
+    // was not): with rc -1 what stopped the plan, with rc 0 what the plan
+    // was built past.
+    SnapshotDamage damage;
 };
 
 // Makes the request. Every failure to reach the point of calling the
@@ -52,6 +58,10 @@ PlanResponse requestPlan(const PlanSource& source);
 // "the snapshot could not be decoded (rc -1)" and the like: what a non-zero
 // return code of a plan request means, for a message.
 std::string describePlanCode(std::int32_t rc);
+
+// "the snapshot is damaged at byte 1234: operator record of unknown type
+// 0x0D (reading ...)", or "" when damage found nothing.
+std::string describeDamage(const SnapshotDamage& damage);
 
 // The login name of the caller ("" when unknown): the user id the requests
 // carry.

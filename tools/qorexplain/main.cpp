@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "DamageJson.h"
 #include "PlanAnalysis.h"
 #include "PlanDecoder.h"
 #include "PlanHeader.h"
@@ -75,6 +76,7 @@ bool request(const SourceOptions& s, PlanResponse& r, int& exitCode) {
         return false;
     }
     if (!r.note.empty()) std::cerr << "qorexplain: " << r.note << "\n";
+    if (r.damage.found) std::cerr << "qorexplain: " << describeDamage(r.damage) << "\n";
     if (r.rc != 0) {
         // With a note the cause is known already.
         if (r.note.empty()) {
@@ -166,7 +168,11 @@ int runShow(const SourceOptions& s, const std::string& format, ShowOptions optio
         const SnapshotHeaderFacts header = readSnapshotFacts(r.snapshot);
         const qorview::SnapshotFacts facts{sourceText(s), header.version, header.byteOrder};
         if (format == "json") {
-            writePlanJson(analysis, facts, options.details, std::cout);
+            if (r.damage.found) {
+                writePlanJsonWithDamage(analysis, facts, options.details, r.damage, std::cout);
+            } else {
+                writePlanJson(analysis, facts, options.details, std::cout);
+            }
         } else {
             const qorview::PlanView view(analysis, options.view);
             if (!view.ok()) {
