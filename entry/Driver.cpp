@@ -1,6 +1,7 @@
 // The driver of a plan request: fetch the snapshot, decode it, and hand the
 // viewer the global information block and the flat node records.
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "entry/ExplainSnapshot.h"
@@ -80,34 +81,40 @@ void assembleFlatNodes(QLSequence& flatNodes, QLMessage& msg) {
 // the second statement, the decoded snapshot, the snapshot buffer, the flat
 // node sequence's cells.
 struct RequestResources {
-    char* buffer = nullptr;
-    SQLHSTMT second = 0;
-    ExplainSnapshot* plan = nullptr;
+    SnapshotBuffer buffer;
+    StatementHandle second;
+    std::unique_ptr<ExplainSnapshot> plan;
     QLSequence flatNodes;
 
     RequestResources() = default;
     RequestResources(const RequestResources&) = delete;
     RequestResources& operator=(const RequestResources&) = delete;
     ~RequestResources() {
-        if (second != 0) SQLFreeStmt(second, SQL_DROP);
-        delete plan;
-        delete[] buffer;
+        second.reset();
+        plan.reset();
+        buffer.reset();
         flatNodes.removeAll();
     }
 };
 
 void processBLOB(QLMessage& msg, PlanOwner& owner) {
     RequestResources r;
-    int rc = fetchSnapshot(msg, &r.buffer, &r.second);
+    int rc = fetchSnapshot(msg, r.buffer, r.second);
     if (rc != 0) {
         msg.rc = static_cast<std::int16_t>(rc);
         return;
     }
-    convertSnapshotStrings(msg, &r.buffer);
+    StringSplice splice;
+    convertSnapshotStrings(msg, r.buffer, &splice);
     int error = 0;
     PlanOwner::Scope scope(owner);
-    r.plan = new (std::nothrow) ExplainSnapshot(r.buffer, r.flatNodes, error);
-    if (r.plan != nullptr) lastDamage = r.plan->getDamage();
+    r.plan.reset(new (std::nothrow) ExplainSnapshot(r.buffer.get(), r.flatNodes, error));
+    if (r.plan != nullptr && r.plan->getDamage().found) {
+        // Offsets in the snapshot as it was stored, before its strings were
+        // converted.
+        lastDamage = r.plan->getDamage();
+        lastDamage.offset = splice.storedOffset(lastDamage.offset);
+    }
     if (r.plan == nullptr || error != 0) {
         msg.rc = -1;
         return;

@@ -2,10 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <istream>
 #include <new>
+#include <utility>
 
 #include "platform/sqlnls.h"
 #include "platform/sqlt.h"
+#include "stream/FramingRecords.h"
+#include "stream/QLStream.h"
+#include "stream/QLStreamBuf.h"
+#include "stream/SetupRecords.h"
 
 namespace {
 
@@ -17,9 +23,6 @@ enum : unsigned int {
 
 constexpr std::size_t kChunk = 1024;
 constexpr std::size_t kQueryBuffer = 2000;
-// The explain header that carries the trailing flag byte is 74 bytes long;
-// the string records follow it.
-constexpr std::int64_t kStringsStart = 74;
 
 std::uint32_t snapshotLength(const char* buffer) {
     std::uint32_t n;
@@ -27,36 +30,28 @@ std::uint32_t snapshotLength(const char* buffer) {
     return n;
 }
 
-// An unsigned value of 1, 2 or 4 bytes stored in the snapshot's byte order:
-// the host's, or the other one when swap is set.
-std::uint32_t readUnsigned(const unsigned char* p, int width, bool swap) {
-    unsigned char bytes[4] = {};
-    for (int k = 0; k < width; ++k) bytes[k] = p[swap ? width - 1 - k : k];
-    if (width == 1) return bytes[0];
-    if (width == 2) {
-        std::uint16_t v;
-        std::memcpy(&v, bytes, 2);
-        return v;
+// A new buffer of length + 5 zero bytes with the length in front; null when
+// memory could not be had.
+SnapshotBuffer newBuffer(std::size_t length) {
+    SnapshotBuffer buffer(new (std::nothrow) char[length + 5]());
+    if (buffer) {
+        const auto n = static_cast<std::uint32_t>(length);
+        std::memcpy(buffer.get(), &n, 4);
     }
-    std::uint32_t v;
-    std::memcpy(&v, bytes, 4);
-    return v;
+    return buffer;
 }
 
 // Reads the value of a locator in chunks into a new buffer of length + 5
 // bytes with the length in front. Returns 0 or the failing call's code.
-int readLocator(SQLHSTMT stmt, SQLSMALLINT locatorType, SQLINTEGER locator, char** out,
+int readLocator(SQLHSTMT stmt, SQLSMALLINT locatorType, SQLINTEGER locator, SnapshotBuffer& out,
                 SQLINTEGER* lengthOut) {
     SQLINTEGER length = 0;
     SQLINTEGER indicator = 0;
     SQLRETURN rc = SQLGetLength(stmt, locatorType, locator, &length, &indicator);
     if (rc != SQL_SUCCESS) return rc;
     if (length < 0) length = 0;
-    char* buffer = new (std::nothrow) char[static_cast<std::size_t>(length) + 5];
-    if (buffer == nullptr) return SQL_ERROR;
-    std::memset(buffer, 0, static_cast<std::size_t>(length) + 5);
-    std::uint32_t n = static_cast<std::uint32_t>(length);
-    std::memcpy(buffer, &n, 4);
+    SnapshotBuffer buffer = newBuffer(static_cast<std::size_t>(length));
+    if (!buffer) return SQL_ERROR;
     const SQLSMALLINT targetType = locatorType == SQL_C_CLOB_LOCATOR ? SQL_C_CHAR : SQL_C_BINARY;
     std::size_t position = 1;
     std::size_t remaining = static_cast<std::size_t>(length);
@@ -68,15 +63,12 @@ int readLocator(SQLHSTMT stmt, SQLSMALLINT locatorType, SQLINTEGER locator, char
         // terminating zero right after it, which the buffer leaves room for.
         rc = SQLGetSubString(stmt, locatorType, locator, static_cast<SQLUINTEGER>(position),
                              static_cast<SQLUINTEGER>(chunk), targetType,
-                             buffer + 3 + position, static_cast<SQLINTEGER>(chunk + 1),
+                             buffer.get() + 3 + position, static_cast<SQLINTEGER>(chunk + 1),
                              &returned, &indicator);
-        if (rc != SQL_SUCCESS) {
-            delete[] buffer;
-            return rc;
-        }
+        if (rc != SQL_SUCCESS) return rc;
         position += chunk;
     }
-    *out = buffer;
+    out = std::move(buffer);
     if (lengthOut != nullptr) *lengthOut = length;
     return SQL_SUCCESS;
 }
@@ -93,13 +85,22 @@ bool equals(const char* field, const char* literal) {
 
 }  // namespace
 
+SQLRETURN StatementHandle::allocate(SQLHDBC connection) {
+    reset();
+    const SQLRETURN rc = SQLAllocStmt(connection, &handle_);
+    if (rc != SQL_SUCCESS) handle_ = 0;
+    return rc;
+}
+
+void StatementHandle::reset() {
+    if (handle_ != 0) SQLFreeStmt(handle_, SQL_DROP);
+    handle_ = 0;
+}
+
 int checkMemoryModel(unsigned int byteOrderMarker) {
     qorTraceEntry(kTraceDriver, kProbeCheckMemoryModel);
-    const std::uint32_t probe = 0x12345678u;
-    unsigned char first;
-    std::memcpy(&first, &probe, 1);
-    const unsigned int expected = first == 0x12 ? 0xFFFFFFFFu : 0u;
-    const int result = byteOrderMarker == expected ? 0 : 1;
+    // The decoder's own rule (stream/QLStream.h).
+    const int result = QLStream::checkMemoryModel(static_cast<int>(byteOrderMarker));
     qorTraceExit(kTraceDriver, kProbeCheckMemoryModel, result);
     return result;
 }
@@ -107,40 +108,37 @@ int checkMemoryModel(unsigned int byteOrderMarker) {
 void getSnapshotStrings(char* buffer, int& start, int& spanLength, int& codePage,
                         unsigned int& byteOrderMarker) {
     qorTraceEntry(kTraceDriver, kProbeGetSnapshotStrings);
-    const std::int64_t n = snapshotLength(buffer);
-    const auto* data = reinterpret_cast<const unsigned char*>(buffer + 4);
     start = 75;
     spanLength = -1;
     codePage = 0;
     byteOrderMarker = 0;
-    if (n >= 23) {
-        std::memcpy(&byteOrderMarker, data + 1, 4);
-        const bool swap = checkMemoryModel(byteOrderMarker) != 0;
-        codePage = static_cast<int>(readUnsigned(data + 21, 2, swap));
-        // Walk the string records: i is the tag byte of a record's value.
-        std::int64_t i = kStringsStart + 22;
-        bool damaged = false;
-        while (i < n) {
-            const unsigned char tag = data[i];
-            int width = tag == 0xCB ? 4 : tag == 0x8B ? 2 : tag == 0x4B ? 1 : 0;
-            if (width == 0) break;
-            if (i + 1 + width > n) {
-                damaged = true;
+    const std::uint32_t n = snapshotLength(buffer);
+    QLStreamBuf bytes(buffer + 4, n > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(n));
+    std::iostream stream(&bytes);
+    QLStream in(stream);
+    // Failures reach nobody here: the decoder reads the same bytes again and
+    // says where they are damaged.
+    jdbcCorvaneAnchor anchor;
+    sqlnx_explain_header_rec header;
+    in >> header;
+    byteOrderMarker = header.byteOrderMarker;
+    codePage = header.codePage;
+    // Only the header that carries the trailing flag byte (74 bytes) has the
+    // string records at the place the conversion expects.
+    if (!in.failed() && header.headerLength == 59) {
+        const std::size_t first = in.position();
+        // The run ends at the first record whose value is not a string, or
+        // at the end of the bytes right after a record header; a record cut
+        // short, or a string that runs past the end, is damage.
+        for (;;) {
+            const std::size_t record = in.position();
+            sqlnx_rec_header h;
+            if (!readRecordHeader(in, h)) break;
+            if (in.remaining() == 0 || !in.skipString(anchor)) {
+                if (!in.failed()) spanLength = static_cast<int>(record - first);
                 break;
             }
-            const std::int64_t length = readUnsigned(data + i + 1, width, swap);
-            const std::int64_t end = i + 1 + width + length;  // one past the text
-            if (end > n) {
-                damaged = true;
-                break;
-            }
-            i = end + 22;  // past the next record's header, at its value's tag
         }
-        // The span ends where the first record that is not a string record
-        // begins; it must leave room for the one byte the conversion is
-        // handed beyond it.
-        const std::int64_t span = i - (kStringsStart + 22);
-        if (!damaged && span >= 0 && kStringsStart + span + 1 <= n) spanLength = static_cast<int>(span);
     }
     qorTraceExit(kTraceDriver, kProbeGetSnapshotStrings, spanLength);
 }
@@ -165,36 +163,35 @@ char* getSnapShotBLOB(int connection, DString statementText, DString expression,
     char text[kQueryBuffer] = {};
     std::memcpy(text, query.contents(), query.length());
 
-    SQLHSTMT first = 0, second = 0;
-    char* result = nullptr;
-    SQLRETURN rc = SQLAllocStmt(connection, &first);
+    // Both statements are dropped, and a text read only in part freed, on
+    // every path.
+    StatementHandle first, second;
+    SnapshotBuffer result;
+    SQLRETURN rc = first.allocate(connection);
     if (rc == SQL_SUCCESS)
-        rc = SQLExecDirect(first, reinterpret_cast<SQLCHAR*>(text),
+        rc = SQLExecDirect(first.get(), reinterpret_cast<SQLCHAR*>(text),
                            static_cast<SQLINTEGER>(query.length()));
     SQLSMALLINT sqlType = 0;
     if (rc == SQL_SUCCESS)
-        rc = SQLDescribeCol(first, 1, nullptr, 0, nullptr, &sqlType, nullptr, nullptr, nullptr);
+        rc = SQLDescribeCol(first.get(), 1, nullptr, 0, nullptr, &sqlType, nullptr, nullptr,
+                            nullptr);
     const SQLSMALLINT locatorType = locatorTypeFor(sqlType);
     SQLINTEGER locator = 0, indicator = 0;
-    if (rc == SQL_SUCCESS) rc = SQLBindCol(first, 1, locatorType, &locator, 0, &indicator);
-    if (rc == SQL_SUCCESS) rc = SQLFetch(first);
-    if (rc == SQL_SUCCESS) rc = SQLAllocStmt(connection, &second);
+    if (rc == SQL_SUCCESS) rc = SQLBindCol(first.get(), 1, locatorType, &locator, 0, &indicator);
+    if (rc == SQL_SUCCESS) rc = SQLFetch(first.get());
+    if (rc == SQL_SUCCESS) rc = second.allocate(connection);
     SQLINTEGER length = 0;
-    if (rc == SQL_SUCCESS) rc = readLocator(second, locatorType, locator, &result, &length);
+    if (rc == SQL_SUCCESS) rc = readLocator(second.get(), locatorType, locator, result, &length);
     if (rc == SQL_SUCCESS) textLength = length;
-    if (first != 0) SQLFreeStmt(first, SQL_DROP);
-    if (second != 0) SQLFreeStmt(second, SQL_DROP);
-    if (rc != SQL_SUCCESS) {
-        delete[] result;
-        result = nullptr;
-    }
+    first.reset();
+    second.reset();
     qorTraceExit(kTraceDriver, kProbeGetSnapShotBLOB, rc);
-    return result;
+    return rc == SQL_SUCCESS ? result.release() : nullptr;
 }
 
-int fetchSnapshot(const QLMessage& msg, char** buffer, SQLHSTMT* second) {
-    *buffer = nullptr;
-    *second = 0;
+int fetchSnapshot(const QLMessage& msg, SnapshotBuffer& buffer, StatementHandle& second) {
+    buffer.reset();
+    second.reset();
     SQLRETURN rc = SQLSetConnection(msg.jdbcHandle);
     if (rc != SQL_SUCCESS) return rc;
     SQLSMALLINT sqlType = 0;
@@ -210,12 +207,9 @@ int fetchSnapshot(const QLMessage& msg, char** buffer, SQLHSTMT* second) {
     // not keep it, or its next fetch writes into a frame that is gone.
     SQLBindCol(msg.stmtHandle, 1, locatorType, nullptr, 0, nullptr);
     if (rc != SQL_SUCCESS) return rc;
-    rc = SQLAllocStmt(msg.jdbcHandle, second);
-    if (rc != SQL_SUCCESS) {
-        *second = 0;
-        return rc;
-    }
-    return readLocator(*second, locatorType, locator, buffer, nullptr);
+    rc = second.allocate(msg.jdbcHandle);
+    if (rc != SQL_SUCCESS) return rc;
+    return readLocator(second.get(), locatorType, locator, buffer, nullptr);
 }
 
 const char* conversionFunctionFor(std::int32_t udfMemSz, int spanLength) {
@@ -227,19 +221,20 @@ const char* conversionFunctionFor(std::int32_t udfMemSz, int spanLength) {
     return "QLBLOB_CP_SMALL";
 }
 
-void convertSnapshotStrings(const QLMessage& msg, char** buffer) {
+std::uint64_t StringSplice::storedOffset(std::uint64_t offset) const {
+    if (!done || offset < start) return offset;
+    if (offset - start >= newLength) return offset - newLength + oldLength;
+    const std::uint64_t into = offset - start;
+    return start + (into < oldLength ? into : oldLength);
+}
+
+void convertSnapshotStrings(const QLMessage& msg, SnapshotBuffer& buffer, StringSplice* splice) {
+    if (splice != nullptr) *splice = StringSplice();
     if (!equals(msg.selectList, "SNAPSHOT") || !equals(msg.version2, "0")) return;
     int start = 0, spanLength = 0, codePage = 0;
     unsigned int marker = 0;
-    getSnapshotStrings(*buffer, start, spanLength, codePage, marker);
+    getSnapshotStrings(buffer.get(), start, spanLength, codePage, marker);
     if (spanLength < 0) return;
-    // Only a header with the trailing flag byte (74 bytes) has its string
-    // records at the place the conversion expects.
-    const std::uint32_t n = snapshotLength(*buffer);
-    if (n < 10) return;
-    const bool swap = checkMemoryModel(marker) != 0;
-    if (readUnsigned(reinterpret_cast<const unsigned char*>(*buffer + 4) + 6, 4, swap) != 59)
-        return;
 
     SQLO_CP_INFO info = {};
     if (sqlogetcpcc(&info, 0) != 0) return;
@@ -251,30 +246,23 @@ void convertSnapshotStrings(const QLMessage& msg, char** buffer) {
                   function, start, spanLength + 1, codePage, static_cast<int>(info.codepage),
                   static_cast<int>(marker));
     int textLength = 0;
-    char* text = getSnapShotBLOB(msg.jdbcHandle, DString(msg.stmtText), DString(expression),
-                                 textLength);
-    if (text == nullptr) return;
+    const SnapshotBuffer text(
+        getSnapShotBLOB(msg.jdbcHandle, DString(msg.stmtText), DString(expression), textLength));
+    if (!text) return;
 
     // Splice: header, converted records, the rest after the old records.
-    const std::size_t rest = n - static_cast<std::size_t>(kStringsStart) - static_cast<std::size_t>(spanLength);
-    const std::size_t total = static_cast<std::size_t>(kStringsStart) + static_cast<std::size_t>(textLength) + rest;
-    if (total > 0x7FFFFFFFu) {
-        delete[] text;
-        return;
-    }
-    char* spliced = new (std::nothrow) char[total + 5];
-    if (spliced == nullptr) {
-        delete[] text;
-        return;
-    }
-    std::memset(spliced, 0, total + 5);
-    const std::uint32_t t = static_cast<std::uint32_t>(total);
-    std::memcpy(spliced, &t, 4);
-    std::memcpy(spliced + 4, *buffer + 4, static_cast<std::size_t>(kStringsStart));
-    std::memcpy(spliced + 4 + kStringsStart, text + 4, static_cast<std::size_t>(textLength));
-    std::memcpy(spliced + 4 + kStringsStart + textLength,
-                *buffer + 4 + kStringsStart + spanLength, rest);
-    delete[] text;
-    delete[] *buffer;
-    *buffer = spliced;
+    const std::size_t n = snapshotLength(buffer.get());
+    const auto head = static_cast<std::size_t>(start - 1);
+    const auto span = static_cast<std::size_t>(spanLength);
+    const auto converted = static_cast<std::size_t>(textLength);
+    const std::size_t rest = n - head - span;
+    const std::size_t total = head + converted + rest;
+    if (total > 0x7FFFFFFFu) return;
+    SnapshotBuffer spliced = newBuffer(total);
+    if (!spliced) return;
+    std::memcpy(spliced.get() + 4, buffer.get() + 4, head);
+    std::memcpy(spliced.get() + 4 + head, text.get() + 4, converted);
+    std::memcpy(spliced.get() + 4 + head + converted, buffer.get() + 4 + head + span, rest);
+    buffer = std::move(spliced);
+    if (splice != nullptr) *splice = StringSplice{true, head, span, converted};
 }

@@ -159,30 +159,27 @@ void QLStream::stream_skip(unsigned int count) {
     qorTraceExit(kTraceStream, kProbeStreamSkip, 0);
 }
 
-DString* QLStream::getString(jdbcCorvaneAnchor& anchor) {
-    qorTraceEntry(kTraceStream, kProbeStreamGetString);
-    DString* result = nullptr;
+bool QLStream::readStringLength(std::uint32_t& length, jdbcCorvaneAnchor& anchor) {
     unsigned char tag = 0;
-    std::uint32_t length = 0;
+    length = 0;
     const std::size_t start = position();
-    bool ok = readBytes(&tag, 1);
-    if (ok) {
-        if (tag == 0x4B) {
-            unsigned char l = 0;
-            ok = readBytes(&l, 1);
-            length = l;
-        } else if (tag == 0x8B) {
-            std::uint16_t l = 0;
-            ok = readBytes(&l, 2);
-            length = swap_ != 0 ? reversed(l) : l;
-        } else if (tag == 0xCB) {
-            std::uint32_t l = 0;
-            ok = readBytes(&l, 4);
-            length = swap_ != 0 ? reversed(l) : l;
-        } else {
-            damaged(anchor, start, "string of unknown tag " + hexType(tag));
-            ok = false;
-        }
+    if (!readBytes(&tag, 1)) return false;
+    bool ok = false;
+    if (tag == 0x4B) {
+        unsigned char l = 0;
+        ok = readBytes(&l, 1);
+        length = l;
+    } else if (tag == 0x8B) {
+        std::uint16_t l = 0;
+        ok = readBytes(&l, 2);
+        length = swap_ != 0 ? reversed(l) : l;
+    } else if (tag == 0xCB) {
+        std::uint32_t l = 0;
+        ok = readBytes(&l, 4);
+        length = swap_ != 0 ? reversed(l) : l;
+    } else {
+        damaged(anchor, start, "string of unknown tag " + hexType(tag));
+        return false;
     }
     if (ok && length > remaining()) {
         // The text would run past the end of the bytes.
@@ -191,7 +188,14 @@ DString* QLStream::getString(jdbcCorvaneAnchor& anchor) {
         readBytes(nullptr, remaining() + 1);  // fails the stream
         ok = false;
     }
-    if (ok) {
+    return ok;
+}
+
+DString* QLStream::getString(jdbcCorvaneAnchor& anchor) {
+    qorTraceEntry(kTraceStream, kProbeStreamGetString);
+    DString* result = nullptr;
+    std::uint32_t length = 0;
+    if (readStringLength(length, anchor)) {
         if (!scratch.reserve(length)) {
             anchor.record(kDbaApiFailed);
         } else if (readBytes(scratch.data, length)) {
@@ -200,6 +204,13 @@ DString* QLStream::getString(jdbcCorvaneAnchor& anchor) {
     }
     qorTraceExit(kTraceStream, kProbeStreamGetString, result != nullptr ? 0 : -1);
     return result;
+}
+
+bool QLStream::skipString(jdbcCorvaneAnchor& anchor) {
+    std::uint32_t length = 0;
+    if (!readStringLength(length, anchor)) return false;
+    buf_->take(length);  // inside the bytes: readStringLength checked it
+    return true;
 }
 
 const DString& QLStream::string(std::uint32_t index) const {

@@ -67,6 +67,11 @@ public:
     // tag is unknown or the length runs past the end ("SNAPSHOT_CORRUPTED"),
     // or scratch memory could not be had ("DBA_API_FAILED").
     DString* getString(jdbcCorvaneAnchor& anchor);
+    // Moves past one encoded string without copying it. False when the tag
+    // is not a string's (only the tag is consumed; the stream stays good) or
+    // the string runs past the end (the stream fails); both are recorded as
+    // getString does.
+    bool skipString(jdbcCorvaneAnchor& anchor);
 
     // ---- State of the bytes ----------------------------------------------
     // Whether a read ran past the end (or a string was found corrupt); no
@@ -143,6 +148,9 @@ private:
     // Copies the next n bytes into out, or fails the stream (out untouched)
     // when fewer remain.
     bool readBytes(void* out, std::size_t n);
+    // The tag and the length of an encoded string, checked against the
+    // bytes left.
+    bool readStringLength(std::uint32_t& length, jdbcCorvaneAnchor& anchor);
     template <class T>
     QLStream& readNumber(T& value);
 

@@ -171,18 +171,16 @@ TEST_F(DriverTest, SnapshotIsReadInChunksOf1024Bytes) {
         for (const char* column : {"SNAPSHOT", "TEXT_SNAPSHOT"}) {
             QLMessage m = request(column);
             qorcliTestReset();
-            char* buffer = nullptr;
-            SQLHSTMT second = 0;
-            ASSERT_EQ(fetchSnapshot(m, &buffer, &second), 0) << c.size << " " << column;
+            SnapshotBuffer buffer;
+            StatementHandle second;
+            ASSERT_EQ(fetchSnapshot(m, buffer, second), 0) << c.size << " " << column;
             EXPECT_EQ(qorcliTestCallCount("SQLGetSubString"), c.chunks) << c.size;
             std::uint32_t n;
-            std::memcpy(&n, buffer, 4);
+            std::memcpy(&n, buffer.get(), 4);
             ASSERT_EQ(n, c.size);
             if (c.size > 0) {
-                EXPECT_EQ(std::memcmp(buffer + 4, bytes.data(), c.size), 0) << column;
+                EXPECT_EQ(std::memcmp(buffer.get() + 4, bytes.data(), c.size), 0) << column;
             }
-            delete[] buffer;
-            if (second != 0) SQLFreeStmt(second, SQL_DROP);
         }
     }
 }
@@ -226,21 +224,19 @@ TEST_F(DriverTest, StringsWrittenInAnotherCodePageAreSplicedIn) {
         exec("DELETE FROM plans");
         store(1, latin1Plan(order, false, 819));
         QLMessage m = request();
-        char* buffer = nullptr;
-        SQLHSTMT second = 0;
-        ASSERT_EQ(fetchSnapshot(m, &buffer, &second), 0);
+        SnapshotBuffer buffer;
+        StatementHandle second;
+        ASSERT_EQ(fetchSnapshot(m, buffer, second), 0);
         qorcliTestReset();
-        convertSnapshotStrings(m, &buffer);
+        convertSnapshotStrings(m, buffer);
         EXPECT_EQ(qorcliTestCallCount("SQLExecDirect"), 1);
         // The same snapshot with its strings in UTF-8; the header, code page
         // included, is unchanged.
         std::vector<std::uint8_t> expected = latin1Plan(order, true, 819);
         std::uint32_t n;
-        std::memcpy(&n, buffer, 4);
+        std::memcpy(&n, buffer.get(), 4);
         ASSERT_EQ(n, expected.size());
-        EXPECT_EQ(std::memcmp(buffer + 4, expected.data(), n), 0);
-        delete[] buffer;
-        if (second != 0) SQLFreeStmt(second, SQL_DROP);
+        EXPECT_EQ(std::memcmp(buffer.get() + 4, expected.data(), n), 0);
     }
 }
 
@@ -274,15 +270,13 @@ TEST_F(DriverTest, NoConversionWhenNotAskedForOrNotPossible) {
         std::strcpy(db_.version, c.version);
         std::string statement = c.statement != nullptr ? c.statement : db_.query();
         m.stmtText = statement.data();
-        char* buffer = nullptr;
-        SQLHSTMT second = 0;
-        ASSERT_EQ(fetchSnapshot(m, &buffer, &second), 0);
+        SnapshotBuffer buffer;
+        StatementHandle second;
+        ASSERT_EQ(fetchSnapshot(m, buffer, second), 0);
         qorcliTestReset();
-        convertSnapshotStrings(m, &buffer);
+        convertSnapshotStrings(m, buffer);
         EXPECT_EQ(qorcliTestCallCount("SQLExecDirect"), 0) << c.what;
-        EXPECT_EQ(std::memcmp(buffer + 4, bytes.data(), bytes.size()), 0) << c.what;
-        delete[] buffer;
-        if (second != 0) SQLFreeStmt(second, SQL_DROP);
+        EXPECT_EQ(std::memcmp(buffer.get() + 4, bytes.data(), bytes.size()), 0) << c.what;
         std::strcpy(db_.selectList, "SNAPSHOT");
         std::strcpy(db_.version, "0");
     }

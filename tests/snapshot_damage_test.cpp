@@ -191,6 +191,17 @@ const DamageCase kDamageCases[] = {
      },
      0, 0x14, "TEMP_OP", "reference to temporary table 7, which no record before defines",
      "TEMP_OP 0x14"},
+    {"damage after strings the database converted to another code page",
+     [](snap::SnapshotBuilder& b) {
+         // "GROSSE" with an O umlaut in code page 819 grows by one byte in
+         // UTF-8: the offset is the one in the snapshot as stored.
+         b.header.codePage = 819;
+         b.str("GR\xD6SSE");
+         const Spot at{nextOffset(b)};
+         snap::simpleOperator(b, 0x0D, 0);
+         return at;
+     },
+     -1, 0x0D, "operator record", "operator record of unknown type 0x0D", "operator record 0x0D"},
     {"an explain header cut short",
      [](snap::SnapshotBuilder&) {
          // The marker, the header length, a word and the version index take
