@@ -43,8 +43,8 @@ SnapshotBuffer newBuffer(std::size_t length) {
 
 // Reads the value of a locator in chunks into a new buffer of length + 5
 // bytes with the length in front. Returns 0 or the failing call's code.
-int readLocator(SQLHSTMT stmt, SQLSMALLINT locatorType, SQLINTEGER locator, SnapshotBuffer& out,
-                SQLINTEGER* lengthOut) {
+SQLRETURN readLocator(SQLHSTMT stmt, SQLSMALLINT locatorType, SQLINTEGER locator,
+                      SnapshotBuffer& out, SQLINTEGER* lengthOut) {
     SQLINTEGER length = 0;
     SQLINTEGER indicator = 0;
     SQLRETURN rc = SQLGetLength(stmt, locatorType, locator, &length, &indicator);

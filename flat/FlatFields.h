@@ -48,7 +48,9 @@ std::int64_t textFieldLen(const char* text);
 // Characters of a fraction's "%.10f" text.
 int numberTextLen(double value);
 // Bytes of a fraction in text form: 4 + 2 * numberTextLen(value).
-inline std::int64_t numberFieldLen(double value) { return 4 + 2 * std::int64_t{numberTextLen(value)}; }
+inline std::int64_t numberFieldLen(double value) {
+    return 4 + 2 * std::int64_t{numberTextLen(value)};
+}
 
 // Whether a record whose written length differs from its counted length
 // stops the process: in debug and sanitizer builds.

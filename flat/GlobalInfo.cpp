@@ -83,7 +83,8 @@ char* buildGlobalInfo(const GlobalValues& values, const QLSequence& tablespaces,
     out.u32(static_cast<std::uint32_t>(total - 4));
     describe(out);
     if (out.fault() || out.position() != total) {
-        qlflat::recordSizeMismatch(typeid(GlobalValues), "information block", total, out.position());
+        qlflat::recordSizeMismatch(typeid(GlobalValues), "information block", total,
+                                   out.position());
         delete[] block;
         if (failed != nullptr) *failed = true;
         return nullptr;

@@ -119,19 +119,26 @@ void QLData::addData(unsigned int value, int& position) {
     writeAt(position, [&](qlflat::FieldWriter& out) { out.u32(value); });
 }
 
-void QLData::addData(int value, int& position) { addData(static_cast<unsigned int>(value), position); }
+void QLData::addData(int value, int& position) {
+    addData(static_cast<unsigned int>(value), position);
+}
 
 void QLData::addData(unsigned long value, int& position) {
     writeAt(position, [&](qlflat::FieldWriter& out) { out.i64(static_cast<std::int64_t>(value)); });
 }
 
-void QLData::addData(long value, int& position) { addData(static_cast<unsigned long>(value), position); }
-
-void QLData::addData(char value, int& position) {
-    writeAt(position, [&](qlflat::FieldWriter& out) { out.byte(static_cast<unsigned char>(value)); });
+void QLData::addData(long value, int& position) {
+    addData(static_cast<unsigned long>(value), position);
 }
 
-void QLData::addData(unsigned char value, int& position) { addData(static_cast<char>(value), position); }
+void QLData::addData(char value, int& position) {
+    writeAt(position,
+            [&](qlflat::FieldWriter& out) { out.byte(static_cast<unsigned char>(value)); });
+}
+
+void QLData::addData(unsigned char value, int& position) {
+    addData(static_cast<char>(value), position);
+}
 
 void QLData::addData(const char* text, int& position) {
     writeAt(position, [&](qlflat::FieldWriter& out) { out.text(text); });

@@ -34,7 +34,7 @@ QLxNode* payloadOf(const QLElement* cell) {
 }  // namespace
 
 QLxNode::QLxNode(unsigned int xnumChildren)
-    : children(new QLSequence), xnumChildren(xnumChildren) {
+    : children(new QLSequence), xnumChildren_(xnumChildren) {
     traceEntry(kProbeNodeCtor);
     traceExit(kProbeNodeCtor);
 }
@@ -46,7 +46,7 @@ QLxNode::QLxNode(const QLxNode& other)
     : QLData(),
       nodeType(other.nodeType),
       children(new QLSequence(*other.children)),
-      xnumChildren(other.xnumChildren),
+      xnumChildren_(other.xnumChildren_),
       sharesChildCells_(true) {
     traceEntry(kProbeNodeCopy);
     traceExit(kProbeNodeCopy);

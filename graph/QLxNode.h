@@ -47,7 +47,7 @@ public:
     char getNodeType() const { return nodeType; }
     unsigned int getNodeId() const { return nodeId; }
     void setNodeId(unsigned int id) { nodeId = id; }
-    unsigned int getXnumChildren() const { return xnumChildren; }
+    unsigned int getXnumChildren() const { return xnumChildren_; }
     const QLSequence& getChildren() const { return *children; }
 
 protected:
@@ -58,7 +58,7 @@ private:
     QLSequence* children;
     QLxNode* parent_ = nullptr;
     QLElement* cursor_ = nullptr;
-    unsigned int xnumChildren;
+    unsigned int xnumChildren_;
     bool sharesChildCells_ = false;  // a copy: its source frees the cells
     bool onPath_ = false;            // on the path of a running addChildrenToSeq
 

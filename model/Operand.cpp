@@ -49,8 +49,8 @@ Operand::Operand(const Operand& other) : QLxNode(other), popupId(other.popupId) 
 
 // ---- Referenced_Table ------------------------------------------------------------
 
-Referenced_Table::Referenced_Table(unsigned int xnumChildren, RefTableStat* statistics)
-    : Operand(xnumChildren, 'T'), statistics(statistics), columns(new QLSequence) {
+Referenced_Table::Referenced_Table(unsigned int xnumChildren, RefTableStat* tableStatistics)
+    : Operand(xnumChildren, 'T'), statistics(tableStatistics), columns(new QLSequence) {
     if (statistics != nullptr) {
         name = statistics->getTableName().strip();
         creator = statistics->getTableCreator().strip();
@@ -218,8 +218,8 @@ long Referenced_Table::getExplainedNpages() const {
 
 // ---- ReferencedIndex ---------------------------------------------------------------
 
-ReferencedIndex::ReferencedIndex(unsigned int xnumChildren, Explained_Index* index)
-    : Operand(xnumChildren, 'I'), index(index) {}
+ReferencedIndex::ReferencedIndex(unsigned int xnumChildren, Explained_Index* explainedIndex)
+    : Operand(xnumChildren, 'I'), index(explainedIndex) {}
 
 ReferencedIndex::ReferencedIndex(unsigned int xnumChildren, Referenced_Table* table)
     : Operand(xnumChildren, 'I'), index(table != nullptr ? table->getReferencedIndex() : nullptr) {}
@@ -241,9 +241,11 @@ int ReferencedIndex::createFlatDetails() {
 
 // ---- Referenced_TFunction ------------------------------------------------------------
 
-Referenced_TFunction::Referenced_TFunction(unsigned int xnumChildren, DString schema,
-                                           DString name)
-    : Operand(xnumChildren, 'F'), name(std::move(name)), schema(std::move(schema)) {}
+Referenced_TFunction::Referenced_TFunction(unsigned int xnumChildren, DString functionSchema,
+                                           DString functionName)
+    : Operand(xnumChildren, 'F'),
+      name(std::move(functionName)),
+      schema(std::move(functionSchema)) {}
 
 int Referenced_TFunction::createFlatDetails() {
     return buildRecord([this](auto& s) {
@@ -256,9 +258,9 @@ int Referenced_TFunction::createFlatDetails() {
 
 // ---- ReferencedColumn -------------------------------------------------------------------
 
-ReferencedColumn::ReferencedColumn(RefColumnStat* statistics, QLSequence* distributions,
-                                   Referenced_Table* table)
-    : distributions(distributions), statistics(statistics), table(table) {}
+ReferencedColumn::ReferencedColumn(RefColumnStat* columnStatistics, QLSequence* values,
+                                   Referenced_Table* columnTable)
+    : distributions(values), statistics(columnStatistics), table(columnTable) {}
 
 ReferencedColumn::~ReferencedColumn() {
     if (distributions != nullptr) {

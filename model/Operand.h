@@ -47,7 +47,7 @@ class Referenced_Table : public Operand {
 public:
     // Takes ownership of statistics (null: no statistics, empty names); the
     // name and creator come from it with surrounding blanks stripped.
-    Referenced_Table(unsigned int xnumChildren, RefTableStat* statistics);
+    Referenced_Table(unsigned int xnumChildren, RefTableStat* tableStatistics);
     Referenced_Table(const Referenced_Table& other);
     ~Referenced_Table() override;
 
@@ -113,7 +113,7 @@ private:
 // An index used by the plan. Does not own its Explained_Index.
 class ReferencedIndex : public Operand {
 public:
-    ReferencedIndex(unsigned int xnumChildren, Explained_Index* index);
+    ReferencedIndex(unsigned int xnumChildren, Explained_Index* explainedIndex);
     // Takes the table's next referenced index (getReferencedIndex()); null
     // when the table has none left or table is null.
     ReferencedIndex(unsigned int xnumChildren, Referenced_Table* table);
@@ -138,7 +138,7 @@ private:
 // A table function read by a table scan.
 class Referenced_TFunction : public Operand {
 public:
-    Referenced_TFunction(unsigned int xnumChildren, DString schema, DString name);
+    Referenced_TFunction(unsigned int xnumChildren, DString functionSchema, DString functionName);
     ~Referenced_TFunction() override = default;
 
     // U32 total - 4 | node part | name | schema | 4 zero bytes.
@@ -162,8 +162,8 @@ private:
 // ReferencedColumnDistribution entries in them.
 class ReferencedColumn : public QLData {
 public:
-    ReferencedColumn(RefColumnStat* statistics, QLSequence* distributions,
-                     Referenced_Table* table);
+    ReferencedColumn(RefColumnStat* columnStatistics, QLSequence* values,
+                     Referenced_Table* columnTable);
     ~ReferencedColumn() override;
 
     // U32 total - 4 | column statistics | U32 value count | one distribution

@@ -151,12 +151,12 @@ void Operator_Property::addFlatDetails(QLData& target, int& position) const {
 
 Operator::Operator(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
                    DString name)
-    : QLxNode(xnumChildren), name(std::move(name)), property(property), cost(cost) {
+    : QLxNode(xnumChildren), name_(std::move(name)), property_(property), cost_(cost) {
     nodeType = 'O';
 }
 
 // The cost belongs to the property.
-Operator::~Operator() { delete property; }
+Operator::~Operator() { delete property_; }
 
 int Operator::getInputArgsLen() {
     inputArgsLength = 0;
@@ -190,8 +190,8 @@ int Operator::createFlatDetails() {
     // them the record carries all-zero ones, so that its layout holds.
     Operator_Cost zeroCost;
     Operator_Property zeroProperty({});
-    Operator_Cost& costRecord = cost != nullptr ? *cost : zeroCost;
-    Operator_Property& propertyRecord = property != nullptr ? *property : zeroProperty;
+    Operator_Cost& costRecord = cost_ != nullptr ? *cost_ : zeroCost;
+    Operator_Property& propertyRecord = property_ != nullptr ? *property_ : zeroProperty;
     InputArgsPart inputArgs{*this};
     return buildRecord([&](auto& s) {
         nodePart(s);
@@ -203,19 +203,19 @@ int Operator::createFlatDetails() {
 }
 
 const DString& Operator::getCardinality() {
-    return property != nullptr ? property->getCardinality() : emptyText;
+    return property_ != nullptr ? property_->getCardinality() : emptyText;
 }
 
-const DString& Operator::getCPUCost() { return cost != nullptr ? cost->getCPUCost() : emptyText; }
+const DString& Operator::getCPUCost() { return cost_ != nullptr ? cost_->getCPUCost() : emptyText; }
 
-const DString& Operator::getIOCost() { return cost != nullptr ? cost->getIOCost() : emptyText; }
+const DString& Operator::getIOCost() { return cost_ != nullptr ? cost_->getIOCost() : emptyText; }
 
 const DString& Operator::getTotalCost() {
-    return cost != nullptr ? cost->getTotalCost() : emptyText;
+    return cost_ != nullptr ? cost_->getTotalCost() : emptyText;
 }
 
-int Operator::getNumNodes() const { return property != nullptr ? property->getNumNodes() : 0; }
+int Operator::getNumNodes() const { return property_ != nullptr ? property_->getNumNodes() : 0; }
 
 const DString& Operator::getNodesList() const {
-    return property != nullptr ? property->getNodesList() : emptyText;
+    return property_ != nullptr ? property_->getNodesList() : emptyText;
 }

@@ -161,7 +161,7 @@ public:
     ~Operator() override;
 
     int createFlatDetails() override;
-    const DString& getName() const override { return name; }
+    const DString& getName() const override { return name_; }
     unsigned int getPopupId() override { return popupId; }
     bool canShowDetails() override { return true; }
     bool canShowStatistics() override { return false; }
@@ -178,8 +178,8 @@ public:
     virtual void writeInputArgs(qlflat::FieldWriter& out) const;
 
     int getInputArgsLength() const { return inputArgsLength; }
-    Operator_Property* getProperty() const { return property; }
-    Operator_Cost* getCost() const { return cost; }
+    Operator_Property* getProperty() const { return property_; }
+    Operator_Cost* getCost() const { return cost_; }
 
     // Texts of the cost and property records; empty without them.
     const DString& getCardinality();
@@ -210,9 +210,9 @@ protected:
     int inputArgsLength = 0;
 
 private:
-    DString name;
-    Operator_Property* property;
-    Operator_Cost* cost;
+    DString name_;
+    Operator_Property* property_;
+    Operator_Cost* cost_;
     unsigned int popupId = 0;
     DString emptyText;
 };

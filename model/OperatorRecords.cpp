@@ -16,20 +16,20 @@ DString scientific(double value) {
 // ---- Predicate ---------------------------------------------------------------
 
 Predicate::Predicate(int number, double selectivity, const DString& text, int flatLength)
-    : number(number), selectivity(selectivity), text(text), flatLength(flatLength) {}
+    : number_(number), selectivity_(selectivity), text_(text), flatLength_(flatLength) {}
 
-DString Predicate::getPredSelect() const { return scientific(selectivity); }
+DString Predicate::getPredSelect() const { return scientific(selectivity_); }
 
 template <class Sink>
 void Predicate::fields(Sink& s) const {
-    s.i32(number);
-    s.number(selectivity);
-    s.text(text);
+    s.i32(number_);
+    s.number(selectivity_);
+    s.text(text_);
 }
 
 int Predicate::getFlatDetailsLen() {
-    flatLength = qlflat::subRecordSize(*this);
-    return flatLength;
+    flatLength_ = qlflat::subRecordSize(*this);
+    return flatLength_;
 }
 
 void Predicate::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
@@ -75,28 +75,28 @@ void StartStopPred::addFlatDetails(QLData& target, int& position) const {
 // ---- OrderCol --------------------------------------------------------------------
 
 OrderCol::OrderCol(int number, const DString* name, unsigned char direction)
-    : number(number), name(new DString(name != nullptr ? *name : DString())) {
+    : number_(number), name_(new DString(name != nullptr ? *name : DString())) {
     if (direction == 'A') {
-        this->direction = "Asc";
+        direction_ = "Asc";
     } else if (direction == 'D') {
-        this->direction = "Desc";
+        direction_ = "Desc";
     } else {
-        this->direction = "None";
+        direction_ = "None";
     }
 }
 
-OrderCol::~OrderCol() { delete name; }
+OrderCol::~OrderCol() { delete name_; }
 
 template <class Sink>
 void OrderCol::fields(Sink& s) const {
-    s.i32(number);
-    s.text(*name);
-    s.text(direction);
+    s.i32(number_);
+    s.text(*name_);
+    s.text(direction_);
 }
 
 int OrderCol::getFlatDetailsLen() {
-    flatLength = qlflat::subRecordSize(*this);
-    return flatLength;
+    flatLength_ = qlflat::subRecordSize(*this);
+    return flatLength_;
 }
 
 void OrderCol::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
@@ -108,19 +108,19 @@ void OrderCol::addFlatDetails(QLData& target, int& position) const {
 // ---- KeyCol --------------------------------------------------------------------------
 
 KeyCol::KeyCol(int number, DString* name, int flatLength)
-    : number(number), name(name), flatLength(flatLength) {}
+    : number_(number), name_(name), flatLength_(flatLength) {}
 
-KeyCol::~KeyCol() { delete name; }
+KeyCol::~KeyCol() { delete name_; }
 
 template <class Sink>
 void KeyCol::fields(Sink& s) const {
-    s.i32(number);
-    s.opt(name);
+    s.i32(number_);
+    s.opt(name_);
 }
 
 int KeyCol::getFlatDetailsLen() {
-    flatLength = qlflat::subRecordSize(*this);
-    return flatLength;
+    flatLength_ = qlflat::subRecordSize(*this);
+    return flatLength_;
 }
 
 void KeyCol::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
@@ -132,18 +132,18 @@ void KeyCol::addFlatDetails(QLData& target, int& position) const {
 // ---- KeyProp ---------------------------------------------------------------------------
 
 KeyProp::KeyProp(int colNumber, const DString& colName, unsigned int keyColNum)
-    : keyColNum(keyColNum), colNumber(colNumber), colName(colName) {}
+    : keyColNum_(keyColNum), colNumber_(colNumber), colName_(colName) {}
 
 template <class Sink>
 void KeyProp::fields(Sink& s) const {
-    s.u32(keyColNum);
-    s.i32(colNumber);
-    s.text(colName);
+    s.u32(keyColNum_);
+    s.i32(colNumber_);
+    s.text(colName_);
 }
 
 int KeyProp::getFlatDetailsLen() {
-    flatLength = qlflat::subRecordSize(*this);
-    return flatLength;
+    flatLength_ = qlflat::subRecordSize(*this);
+    return flatLength_;
 }
 
 void KeyProp::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
@@ -155,22 +155,22 @@ void KeyProp::addFlatDetails(QLData& target, int& position) const {
 // ---- Dependency ------------------------------------------------------------------------
 
 Dependency::Dependency(DString* text1, DString* text2, int flatLength)
-    : text1(text1), text2(text2), flatLength(flatLength) {}
+    : text1_(text1), text2_(text2), flatLength_(flatLength) {}
 
 Dependency::~Dependency() {
-    delete text1;
-    if (text2 != text1) delete text2;
+    delete text1_;
+    if (text2_ != text1_) delete text2_;
 }
 
 template <class Sink>
 void Dependency::fields(Sink& s) const {
-    s.opt(text1);
-    s.opt(text2);
+    s.opt(text1_);
+    s.opt(text2_);
 }
 
 int Dependency::getFlatDetailsLen() {
-    flatLength = qlflat::subRecordSize(*this);
-    return flatLength;
+    flatLength_ = qlflat::subRecordSize(*this);
+    return flatLength_;
 }
 
 void Dependency::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
@@ -183,13 +183,13 @@ void Dependency::addFlatDetails(QLData& target, int& position) const {
 
 template <class Sink>
 void BufferPoolUsed::fields(Sink& s) const {
-    s.i32(value1);
-    s.i32(value2);
+    s.i32(value1_);
+    s.i32(value2_);
 }
 
 int BufferPoolUsed::getFlatDetailsLen() {
-    flatLength = qlflat::subRecordSize(*this);
-    return flatLength;
+    flatLength_ = qlflat::subRecordSize(*this);
+    return flatLength_;
 }
 
 void BufferPoolUsed::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }

@@ -23,12 +23,12 @@ public:
     Predicate& operator=(const Predicate&) = delete;
     ~Predicate() = default;
 
-    int getPredNumber() const { return number; }
-    double getSelectivity() const { return selectivity; }
+    int getPredNumber() const { return number_; }
+    double getSelectivity() const { return selectivity_; }
     // The selectivity in scientific notation, six digits after the point.
     DString getPredSelect() const;
-    const DString& getPredText() const { return text; }
-    int getFlatLength() const { return flatLength; }
+    const DString& getPredText() const { return text_; }
+    int getFlatLength() const { return flatLength_; }
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
@@ -37,10 +37,10 @@ public:
     void fields(Sink& s) const;
 
 private:
-    int number;
-    double selectivity;
-    DString text;
-    int flatLength;
+    int number_;
+    double selectivity_;
+    DString text_;
+    int flatLength_;
 };
 
 // A start or stop key predicate of an index scan. Takes ownership of the four
@@ -91,10 +91,10 @@ public:
     OrderCol& operator=(const OrderCol&) = delete;
     ~OrderCol();
 
-    int getColumnNumber() const { return number; }
-    const DString& getName() const { return *name; }
-    const DString& getDirection() const { return direction; }
-    int getFlatLength() const { return flatLength; }
+    int getColumnNumber() const { return number_; }
+    const DString& getName() const { return *name_; }
+    const DString& getDirection() const { return direction_; }
+    int getFlatLength() const { return flatLength_; }
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
@@ -103,10 +103,10 @@ public:
     void fields(Sink& s) const;
 
 private:
-    int number;
-    DString* name;
-    DString direction;
-    int flatLength = 0;
+    int number_;
+    DString* name_;
+    DString direction_;
+    int flatLength_ = 0;
 };
 
 // A key column of a grouping or unique operator. Takes ownership of the name
@@ -118,9 +118,9 @@ public:
     KeyCol& operator=(const KeyCol&) = delete;
     ~KeyCol();
 
-    int getNumber() const { return number; }
-    const DString* getName() const { return name; }
-    int getFlatLength() const { return flatLength; }
+    int getNumber() const { return number_; }
+    const DString* getName() const { return name_; }
+    int getFlatLength() const { return flatLength_; }
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
@@ -129,9 +129,9 @@ public:
     void fields(Sink& s) const;
 
 private:
-    int number;
-    DString* name;
-    int flatLength;
+    int number_;
+    DString* name_;
+    int flatLength_;
 };
 
 // A key property. Keeps a copy of the column name.
@@ -142,10 +142,10 @@ public:
     KeyProp& operator=(const KeyProp&) = delete;
     ~KeyProp() = default;
 
-    unsigned int getKeyColNum() const { return keyColNum; }
-    int getColNumber() const { return colNumber; }
-    const DString& getColName() const { return colName; }
-    int getFlatLength() const { return flatLength; }
+    unsigned int getKeyColNum() const { return keyColNum_; }
+    int getColNumber() const { return colNumber_; }
+    const DString& getColName() const { return colName_; }
+    int getFlatLength() const { return flatLength_; }
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
@@ -154,10 +154,10 @@ public:
     void fields(Sink& s) const;
 
 private:
-    unsigned int keyColNum;
-    int colNumber;
-    DString colName;
-    int flatLength = 0;
+    unsigned int keyColNum_;
+    int colNumber_;
+    DString colName_;
+    int flatLength_ = 0;
 };
 
 // A dependency (a pair of names). Takes ownership of both texts (allocated
@@ -169,9 +169,9 @@ public:
     Dependency& operator=(const Dependency&) = delete;
     ~Dependency();
 
-    const DString* getText1() const { return text1; }
-    const DString* getText2() const { return text2; }
-    int getFlatLength() const { return flatLength; }
+    const DString* getText1() const { return text1_; }
+    const DString* getText2() const { return text2_; }
+    int getFlatLength() const { return flatLength_; }
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
@@ -180,22 +180,22 @@ public:
     void fields(Sink& s) const;
 
 private:
-    DString* text1;
-    DString* text2;
-    int flatLength;
+    DString* text1_;
+    DString* text2_;
+    int flatLength_;
 };
 
 // Buffer-pool usage of an operator: two integers.
 class BufferPoolUsed {
 public:
-    BufferPoolUsed(int value1, int value2) : value1(value1), value2(value2) {}
+    BufferPoolUsed(int value1, int value2) : value1_(value1), value2_(value2) {}
     BufferPoolUsed(const BufferPoolUsed& other) = default;
     BufferPoolUsed& operator=(const BufferPoolUsed&) = delete;
     ~BufferPoolUsed() = default;
 
-    int getValue1() const { return value1; }
-    int getValue2() const { return value2; }
-    int getFlatLength() const { return flatLength; }
+    int getValue1() const { return value1_; }
+    int getValue2() const { return value2_; }
+    int getFlatLength() const { return flatLength_; }
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
@@ -204,7 +204,7 @@ public:
     void fields(Sink& s) const;
 
 private:
-    int value1;
-    int value2;
-    int flatLength = 0;
+    int value1_;
+    int value2_;
+    int flatLength_ = 0;
 };

@@ -70,7 +70,7 @@ private:
 class MATE_OP : public Operator {
 public:
     MATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-            DependencySeq* a1);
+            DependencySeq* dependencies);
     ~MATE_OP() override;
     int getInputArgsLen() override;
     void writeInputArgs(qlflat::FieldWriter& out) const override;
@@ -456,7 +456,8 @@ private:
 // Written: a1.
 class IOA_OP : public Operator {
 public:
-    IOA_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost, long a1);
+    IOA_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
+           long rowCount);
     int getInputArgsLen() override;
     void writeInputArgs(qlflat::FieldWriter& out) const override;
     template <class Sink>
@@ -520,7 +521,7 @@ public:
 
 protected:
     ChangeOperator(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                   DString name, DString a1);
+                   DString name, DString target);
 
 private:
     DString a1;
@@ -529,32 +530,32 @@ private:
 class INSERT_OP : public ChangeOperator {
 public:
     INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString a1);
+              DString target);
     INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString* a1);
+              DString* target);
 };
 
 class UPDATE_OP : public ChangeOperator {
 public:
     UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString a1);
+              DString target);
     UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString* a1);
+              DString* target);
 };
 
 class DELETE_OP : public ChangeOperator {
 public:
     DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString a1);
+              DString target);
     DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              DString* a1);
+              DString* target);
 };
 
 // Written: a1.
 class UNIQUE_OP : public Operator {
 public:
     UNIQUE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-              KeyColSeq* a1);
+              KeyColSeq* keyColumns);
     ~UNIQUE_OP() override;
     int getInputArgsLen() override;
     void writeInputArgs(qlflat::FieldWriter& out) const override;
@@ -569,7 +570,7 @@ private:
 class RPD_OP : public Operator {
 public:
     RPD_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-           DString* a1);
+           DString* text);
     ~RPD_OP() override;
     int getInputArgsLen() override;
     void writeInputArgs(qlflat::FieldWriter& out) const override;

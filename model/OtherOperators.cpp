@@ -51,8 +51,8 @@ void PIPE_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(
 // ---- MATE_OP -------------------------------------------------------------------------
 
 MATE_OP::MATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                 DependencySeq* a1)
-    : Operator(xnumChildren, property, cost, DString("CMPEXP")), a1(a1) {}
+                 DependencySeq* dependencies)
+    : Operator(xnumChildren, property, cost, DString("CMPEXP")), a1(dependencies) {}
 
 MATE_OP::~MATE_OP() { delete a1; }
 
@@ -255,8 +255,8 @@ void SORT_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(
 // ---- INSERT_OP, UPDATE_OP, DELETE_OP -------------------------------------------------
 
 ChangeOperator::ChangeOperator(unsigned int xnumChildren, Operator_Property* property,
-                               Operator_Cost* cost, DString name, DString a1)
-    : Operator(xnumChildren, property, cost, std::move(name)), a1(std::move(a1)) {}
+                               Operator_Cost* cost, DString name, DString target)
+    : Operator(xnumChildren, property, cost, std::move(name)), a1(std::move(target)) {}
 
 template <class Sink>
 void ChangeOperator::inputArgs(Sink& s) const {
@@ -270,34 +270,34 @@ void ChangeOperator::writeInputArgs(qlflat::FieldWriter& out) const {
 }
 
 INSERT_OP::INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                     DString a1)
-    : ChangeOperator(xnumChildren, property, cost, DString("INSERT"), std::move(a1)) {}
+                     DString target)
+    : ChangeOperator(xnumChildren, property, cost, DString("INSERT"), std::move(target)) {}
 
 INSERT_OP::INSERT_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                     DString* a1)
-    : INSERT_OP(xnumChildren, property, cost, takeText(a1)) {}
+                     DString* target)
+    : INSERT_OP(xnumChildren, property, cost, takeText(target)) {}
 
 UPDATE_OP::UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                     DString a1)
-    : ChangeOperator(xnumChildren, property, cost, DString("UPDATE"), std::move(a1)) {}
+                     DString target)
+    : ChangeOperator(xnumChildren, property, cost, DString("UPDATE"), std::move(target)) {}
 
 UPDATE_OP::UPDATE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                     DString* a1)
-    : UPDATE_OP(xnumChildren, property, cost, takeText(a1)) {}
+                     DString* target)
+    : UPDATE_OP(xnumChildren, property, cost, takeText(target)) {}
 
 DELETE_OP::DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                     DString a1)
-    : ChangeOperator(xnumChildren, property, cost, DString("DELETE"), std::move(a1)) {}
+                     DString target)
+    : ChangeOperator(xnumChildren, property, cost, DString("DELETE"), std::move(target)) {}
 
 DELETE_OP::DELETE_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-                     DString* a1)
-    : DELETE_OP(xnumChildren, property, cost, takeText(a1)) {}
+                     DString* target)
+    : DELETE_OP(xnumChildren, property, cost, takeText(target)) {}
 
 // ---- UNIQUE_OP -----------------------------------------------------------------------
 
 UNIQUE_OP::UNIQUE_OP(unsigned int xnumChildren, Operator_Property* property,
-                     Operator_Cost* cost, KeyColSeq* a1)
-    : Operator(xnumChildren, property, cost, DString("UNIQUE")), a1(a1) {}
+                     Operator_Cost* cost, KeyColSeq* keyColumns)
+    : Operator(xnumChildren, property, cost, DString("UNIQUE")), a1(keyColumns) {}
 
 UNIQUE_OP::~UNIQUE_OP() { delete a1; }
 

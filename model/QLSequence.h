@@ -10,7 +10,7 @@
 
 class QLElement {
 public:
-    explicit QLElement(void* payload) : payload(payload) {}
+    explicit QLElement(void* item) : payload(item) {}
     // Unlinks the cell from its neighbours.
     ~QLElement();
     QLElement(const QLElement&) = delete;

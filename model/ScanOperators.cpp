@@ -241,8 +241,8 @@ void FETCH_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf
 // ---- RPD_OP --------------------------------------------------------------------------
 
 RPD_OP::RPD_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-               DString* a1)
-    : Operator(xnumChildren, property, cost, DString("RPD")), a1(a1) {}
+               DString* text)
+    : Operator(xnumChildren, property, cost, DString("RPD")), a1(text) {}
 
 RPD_OP::~RPD_OP() { delete a1; }
 
@@ -258,8 +258,8 @@ void RPD_OP::writeInputArgs(qlflat::FieldWriter& out) const { writeInputArgsOf(*
 // ---- IOA_OP, IXA_OP, XANDOR_OP -------------------------------------------------------
 
 IOA_OP::IOA_OP(unsigned int xnumChildren, Operator_Property* property, Operator_Cost* cost,
-               long a1)
-    : Operator(xnumChildren, property, cost, DString("RIDSCN")), a1(a1) {}
+               long rowCount)
+    : Operator(xnumChildren, property, cost, DString("RIDSCN")), a1(rowCount) {}
 
 template <class Sink>
 void IOA_OP::inputArgs(Sink& s) const {

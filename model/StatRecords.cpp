@@ -187,21 +187,23 @@ void RefColumnStat::addFlatDetails(QLData& target, int& position) const {
 ReferencedColumnDistribution::ReferencedColumnDistribution(unsigned char kind, int number,
                                                            const DString& value, long count,
                                                            int flatLength)
-    : kind(kind), number(number), value(value), count(count), flatLength(flatLength) {}
+    : kind_(kind), number_(number), value_(value), count_(count), flatLength_(flatLength) {}
 
 template <class Sink>
 void ReferencedColumnDistribution::fields(Sink& s) const {
-    s.byte(kind);
-    s.i64(count);
-    s.text(value);
+    s.byte(kind_);
+    s.i64(count_);
+    s.text(value_);
 }
 
 int ReferencedColumnDistribution::getFlatDetailsLen() {
-    flatLength = qlflat::subRecordSize(*this);
-    return flatLength;
+    flatLength_ = qlflat::subRecordSize(*this);
+    return flatLength_;
 }
 
-void ReferencedColumnDistribution::writeFlatDetails(qlflat::FieldWriter& out) const { out.subRecord(*this); }
+void ReferencedColumnDistribution::writeFlatDetails(qlflat::FieldWriter& out) const {
+    out.subRecord(*this);
+}
 
 void ReferencedColumnDistribution::addFlatDetails(QLData& target, int& position) const {
     target.writeAt(position, [this](qlflat::FieldWriter& out) { writeFlatDetails(out); });
@@ -300,7 +302,8 @@ void IndexStat::setDPPageFetchPairs(DString text) {
 // ---- CurIndex ------------------------------------------------------------------
 
 CurIndex::CurIndex(const CurIndex& other)
-    : qualName(other.qualName), stat(other.stat != nullptr ? new IndexStat(*other.stat) : nullptr) {}
+    : qualName(other.qualName),
+      stat(other.stat != nullptr ? new IndexStat(*other.stat) : nullptr) {}
 
 CurIndex::~CurIndex() { delete stat; }
 

@@ -208,11 +208,11 @@ public:
     ReferencedColumnDistribution& operator=(const ReferencedColumnDistribution&) = delete;
     ~ReferencedColumnDistribution() = default;
 
-    unsigned char getKind() const { return kind; }
-    int getNumber() const { return number; }
-    const DString& getValue() const { return value; }
-    long getCount() const { return count; }
-    int getFlatLength() const { return flatLength; }
+    unsigned char getKind() const { return kind_; }
+    int getNumber() const { return number_; }
+    const DString& getValue() const { return value_; }
+    long getCount() const { return count_; }
+    int getFlatLength() const { return flatLength_; }
 
     int getFlatDetailsLen();
     void addFlatDetails(QLData& target, int& position) const;
@@ -221,11 +221,11 @@ public:
     void fields(Sink& s) const;
 
 private:
-    unsigned char kind;
-    int number;  // kept, not written
-    DString value;
-    long count;
-    int flatLength;
+    unsigned char kind_;
+    int number_;  // kept, not written
+    DString value_;
+    long count_;
+    int flatLength_;
 };
 
 // ---- Current statistics of an index ----------------------------------------
@@ -290,7 +290,7 @@ private:
 class CurIndex {
 public:
     CurIndex() = default;
-    explicit CurIndex(IndexStat* stat) : stat(stat) {}
+    explicit CurIndex(IndexStat* statistics) : stat(statistics) {}
     CurIndex(const CurIndex& other);
     CurIndex& operator=(const CurIndex&) = delete;
     ~CurIndex();

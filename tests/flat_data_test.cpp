@@ -49,10 +49,12 @@ private:
     int size_;
 };
 
-Bytes ucs2Field(std::uint32_t length, Bytes units) {
-    Bytes b = {static_cast<unsigned char>(length & 0xFF), static_cast<unsigned char>(length >> 8),
-               static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
-    b.insert(b.end(), units.begin(), units.end());
+Bytes ucs2Field(std::uint32_t length, const Bytes& units) {
+    Bytes b;
+    b.reserve(4 + units.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        b.push_back(static_cast<unsigned char>(length >> shift));
+    for (unsigned char unit : units) b.push_back(unit);
     return b;
 }
 

@@ -599,9 +599,12 @@ void checkRecordSizes(const std::vector<std::uint8_t>& bytes, RecordSizes& sizes
         ExplainSnapshot plan(buffer.data(), flatNodes, error);
         ASSERT_EQ(error, 0);
         for (QLxNode* n : payloads<QLxNode>(flatNodes)) sizes.node(*n);
-        for (QLData* t : payloads<QLData>(*plan.getReferencedTablespaces())) sizes.whole("table space", *t);
-        for (QLData* f : payloads<QLData>(*plan.getReferencedFunction())) sizes.whole("function", *f);
-        for (QLData* b : payloads<QLData>(*plan.getReferencedBufferpools())) sizes.whole("buffer pool", *b);
+        for (QLData* t : payloads<QLData>(*plan.getReferencedTablespaces()))
+            sizes.whole("table space", *t);
+        for (QLData* f : payloads<QLData>(*plan.getReferencedFunction()))
+            sizes.whole("function", *f);
+        for (QLData* b : payloads<QLData>(*plan.getReferencedBufferpools()))
+            sizes.whole("buffer pool", *b);
     }
     flatNodes.removeAll();
 }

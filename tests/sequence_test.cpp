@@ -93,7 +93,7 @@ TEST(QLSequence, CopySharesCells) {
 }
 
 struct Tracked {
-    explicit Tracked(std::vector<int>& log, int id) : log(log), id(id) {}
+    explicit Tracked(std::vector<int>& into, int number) : log(into), id(number) {}
     ~Tracked() { log.push_back(id); }
     std::vector<int>& log;
     int id;

@@ -87,7 +87,9 @@ TEST(DamagedSnapshots, CutAtManyPlaces) {
         std::vector<std::uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(cut));
         const bool built = buildAndCheck(part);
         // Cut inside the header and the strings, no operator is left.
-        if (cut < 200) EXPECT_FALSE(built) << "cut at " << cut;
+        if (cut < 200) {
+            EXPECT_FALSE(built) << "cut at " << cut;
+        }
     }
 }
 

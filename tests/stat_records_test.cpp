@@ -41,7 +41,7 @@ public:
         for (int i = 7; i >= 0; --i) v = (v << 8) | at(pos_ - 8 + i);
         return static_cast<std::int64_t>(v);
     }
-    unsigned char byte() { return take(1) ? at(pos_ - 1) : 0; }
+    unsigned char byte() { return take(1) ? static_cast<unsigned char>(at(pos_ - 1)) : 0; }
 
     // A text: length L, then L bytes of UCS-2 units, most significant byte
     // first. Returns the text as UTF-8 without trailing zero units, and

@@ -210,7 +210,8 @@ TEST(Walk, UnresolvedReferencesLeaveTheConsumerWithoutThatInput) {
 // ---- Damaged plans ------------------------------------------------------------------------------------
 
 TEST(Walk, RecordsThatAreNoOperatorFailThePlan) {
-    for (std::uint16_t type : {0x00, 0x0D, 0x0F, 0x1D, 0x1F, 0x21, 0xFFFF}) {
+    for (std::uint16_t type :
+         std::initializer_list<std::uint16_t>{0x00, 0x0D, 0x0F, 0x1D, 0x1F, 0x21, 0xFFFF}) {
         SCOPED_TRACE(type);
         snap::SnapshotBuilder b(Order::Big);
         unionOp(b, 2);

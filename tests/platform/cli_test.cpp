@@ -472,7 +472,7 @@ TEST_F(CliTest, DescribeColNameAndColumnNumber) {
     EXPECT_STREQ(name, "sec");
     EXPECT_EQ(nameLength, 6);
 
-    for (SQLUSMALLINT column : {0, 3}) {
+    for (SQLUSMALLINT column : {SQLUSMALLINT{0}, SQLUSMALLINT{3}}) {
         EXPECT_EQ(SQLDescribeCol(stmt_, column, nullptr, 0, nullptr, &type, nullptr, nullptr,
                                  nullptr),
                   SQL_ERROR)
@@ -848,7 +848,8 @@ TEST_F(CliTest, ParameterValuesAreReadWhenTheStatementRuns) {
     // Rebinding to a large value; the same statement runs again.
     id = 2;
     length = static_cast<SQLINTEGER>(big.size());
-    ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, big.size(), 0,
+    ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB,
+                               static_cast<SQLUINTEGER>(big.size()), 0,
                                const_cast<std::uint8_t*>(big.data()), 0, &length),
               SQL_SUCCESS);
     ASSERT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << lastError(stmt_);

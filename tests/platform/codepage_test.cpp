@@ -116,29 +116,24 @@ TEST_P(CodePageTable, OpensConvertsAndDescribes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documented, CodePageTable,
-    testing::Values(TableEntry{1208, 4, 1208, 1200}, TableEntry{1200, 4, 0, 1200},
-                    TableEntry{13488, 2, 0, 13488}, TableEntry{367, 1, 367, 0},
-                    TableEntry{437, 1, 437, 0}, TableEntry{813, 1, 813, 0},
-                    TableEntry{819, 1, 819, 0}, TableEntry{850, 1, 850, 0},
-                    TableEntry{852, 1, 852, 0}, TableEntry{855, 1, 855, 0},
-                    TableEntry{857, 1, 857, 0}, TableEntry{862, 1, 862, 0},
-                    TableEntry{866, 1, 866, 0}, TableEntry{874, 1, 874, 0},
-                    TableEntry{878, 1, 878, 0}, TableEntry{912, 1, 912, 0},
-                    TableEntry{915, 1, 915, 0}, TableEntry{916, 1, 916, 0},
-                    TableEntry{920, 1, 920, 0}, TableEntry{923, 1, 923, 0},
-                    TableEntry{1051, 1, 1051, 0}, TableEntry{1250, 1, 1250, 0},
-                    TableEntry{1251, 1, 1251, 0}, TableEntry{1252, 1, 1252, 0},
-                    TableEntry{1253, 1, 1253, 0}, TableEntry{1254, 1, 1254, 0},
-                    TableEntry{1255, 1, 1255, 0}, TableEntry{1256, 1, 1256, 0},
-                    TableEntry{1257, 1, 1257, 0}, TableEntry{1258, 1, 1258, 0},
-                    TableEntry{5348, 1, 5348, 0}, TableEntry{932, 2, 897, 301},
-                    TableEntry{943, 2, 897, 941}, TableEntry{954, 3, 895, 952},
-                    TableEntry{949, 2, 1088, 951}, TableEntry{970, 2, 367, 971},
-                    TableEntry{1363, 2, 1126, 1362}, TableEntry{950, 2, 1114, 947},
-                    TableEntry{964, 4, 367, 960}, TableEntry{1383, 2, 367, 1382},
-                    TableEntry{1386, 2, 1114, 1385}),
-    [](const testing::TestParamInfo<TableEntry>& info) {
-        return "cp" + std::to_string(info.param.codePage);
+    testing::Values(
+        TableEntry{1208, 4, 1208, 1200}, TableEntry{1200, 4, 0, 1200},
+        TableEntry{13488, 2, 0, 13488}, TableEntry{367, 1, 367, 0}, TableEntry{437, 1, 437, 0},
+        TableEntry{813, 1, 813, 0}, TableEntry{819, 1, 819, 0}, TableEntry{850, 1, 850, 0},
+        TableEntry{852, 1, 852, 0}, TableEntry{855, 1, 855, 0}, TableEntry{857, 1, 857, 0},
+        TableEntry{862, 1, 862, 0}, TableEntry{866, 1, 866, 0}, TableEntry{874, 1, 874, 0},
+        TableEntry{878, 1, 878, 0}, TableEntry{912, 1, 912, 0}, TableEntry{915, 1, 915, 0},
+        TableEntry{916, 1, 916, 0}, TableEntry{920, 1, 920, 0}, TableEntry{923, 1, 923, 0},
+        TableEntry{1051, 1, 1051, 0}, TableEntry{1250, 1, 1250, 0}, TableEntry{1251, 1, 1251, 0},
+        TableEntry{1252, 1, 1252, 0}, TableEntry{1253, 1, 1253, 0}, TableEntry{1254, 1, 1254, 0},
+        TableEntry{1255, 1, 1255, 0}, TableEntry{1256, 1, 1256, 0}, TableEntry{1257, 1, 1257, 0},
+        TableEntry{1258, 1, 1258, 0}, TableEntry{5348, 1, 5348, 0}, TableEntry{932, 2, 897, 301},
+        TableEntry{943, 2, 897, 941}, TableEntry{954, 3, 895, 952}, TableEntry{949, 2, 1088, 951},
+        TableEntry{970, 2, 367, 971}, TableEntry{1363, 2, 1126, 1362},
+        TableEntry{950, 2, 1114, 947}, TableEntry{964, 4, 367, 960}, TableEntry{1383, 2, 367, 1382},
+        TableEntry{1386, 2, 1114, 1385}),
+    [](const testing::TestParamInfo<TableEntry>& test) {
+        return "cp" + std::to_string(test.param.codePage);
     });
 
 TEST(CodePages, OthersThroughIcuNames) {
@@ -200,11 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"Windows1252Euro", "\xE2\x82\xAC 5", 1252, "\x80 5"s},
         RoundTrip{"ShiftJis", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\x86\xE3\x82\xAD", 943,
                   "\x93\xFA\x96\x7B\x8C\xEA\x83\x65\x83\x4C"s},
-        RoundTrip{"EucJp", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 954, "\xC6\xFC\xCB\xDC\xB8\xEC"s},
-        RoundTrip{"EucKr", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", 970, "\xC7\xD1\xB1\xB9\xBE\xEE"s},
+        RoundTrip{"EucJp", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 954,
+                  "\xC6\xFC\xCB\xDC\xB8\xEC"s},
+        RoundTrip{"EucKr", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", 970,
+                  "\xC7\xD1\xB1\xB9\xBE\xEE"s},
         RoundTrip{"Gbk", "\xE4\xB8\xAD\xE6\x96\x87", 1386, "\xD6\xD0\xCE\xC4"s},
         RoundTrip{"Utf8ToItself", "\xE6\x97\xA5 x", 1208, "\xE6\x97\xA5 x"s}),
-    [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RoundTrip>& test) { return std::string(test.param.name); });
 
 TEST(CodePages, MixedPageToUcs2AndBack) {
     // Shift-JIS straight to UCS-2 and back, without UTF-8 in between.
@@ -277,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         TooSmall{"DoubleByteCut", "a\xE6\x97\xA5", 1208, 943, 2, "a"},
         TooSmall{"SingleByte", "abcdef", 1208, 819, 3, "abc"},
         TooSmall{"NoRoomAtAll", "abc", 1208, 819, 0, ""}),
-    [](const testing::TestParamInfo<TooSmall>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TooSmall>& test) { return std::string(test.param.name); });
 
 struct BadSource {
     const char* name;
@@ -307,14 +304,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSource{"HangulToShiftJis", "\xED\x95\x9C", 1208, 943},
                     BadSource{"NonAsciiToAscii", "\xC3\xA9", 1208, 367},
                     BadSource{"CutUtf8", "ab\xC3", 1208, 13488},
-                    BadSource{"InvalidUtf8Byte", "a\xFF" "b", 1208, 13488},
+                    BadSource{"InvalidUtf8Byte",
+                              "a\xFF"
+                              "b",
+                              1208, 13488},
                     BadSource{"OverlongUtf8", "\xC0\xAF", 1208, 13488},
                     BadSource{"EncodedSurrogateUtf8", "\xED\xA0\x80", 1208, 13488},
                     BadSource{"OddLengthUcs2", "\x00\x61\x00"s, 13488, 1208},
                     BadSource{"LoneSurrogateUcs2", "\xD8\x00\x00\x41"s, 13488, 1208},
                     BadSource{"CutShiftJis", "a\x93"s, 943, 1208},
                     BadSource{"InvalidShiftJisTrail", "\x81\x20"s, 943, 1208}),
-    [](const testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BadSource>& test) { return std::string(test.param.name); });
 
 TEST(CodePages, UnusableArguments) {
     char out[8];

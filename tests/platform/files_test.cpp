@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                      SQLO_CREATED, ""},
         OpenFlagCase{"NoAccessBits", SQLO_CREATE, false, SQLO_BAD_ARGUMENT, nullptr},
         OpenFlagCase{"NoAccessBitsExisting", SQLO_SHAREREAD, true, SQLO_BAD_ARGUMENT, "old"}),
-    [](const testing::TestParamInfo<OpenFlagCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OpenFlagCase>& test) { return std::string(test.param.name); });
 
 TEST_F(Files, CreateThroughALinkToAMissingFile) {
     ASSERT_EQ(symlink(path("target.prf").c_str(), path("link.prf").c_str()), 0);
