@@ -106,7 +106,7 @@ endif()
 # A damaged snapshot: the reason, not a crash.
 file(WRITE ${work}/damaged.snap "not a snapshot")
 run(out ${JAVA} -Xcheck:jni -cp ${share}/qorexplain.jar:${work} ShowPlan ${work}/damaged.snap)
-if(NOT out STREQUAL "no plan: the snapshot is damaged: no plan could be built (rc -1)\n")
+if(NOT out STREQUAL "no plan: the snapshot is damaged at byte 10: the snapshot ends inside its explain header (reading sqlnx_explain_header_rec 0x00) (rc -1)\n")
   message(FATAL_ERROR "a damaged snapshot gave: ${out}")
 endif()
 

@@ -183,9 +183,24 @@ public final class PlanConnection implements AutoCloseable {
                                          + interfaceMessage);
         }
         if (rc == PlanException.NO_PLAN) {
-            return new PlanException(rc, "the snapshot is damaged: no plan could be built");
+            return damaged(statement, rc, requestNumber);
         }
         return new PlanException(rc, "a call-level-interface call failed");
+    }
+
+    // A request that could not build a plan: where and why the snapshot is
+    // damaged, learnt by making the request again (only now that it failed).
+    private PlanException damaged(PlanStatement statement, int rc, int requestNumber) {
+        long[] offset = {-1};
+        String[] reason = new String[1];
+        String query = statement.query();
+        int again = PlanSource.diagnose(connection, utf8(query),
+                                        utf8(PlanStatement.selectListOf(query)),
+                                        CONVERSION_MEMORY, requestNumber - 1, offset, reason);
+        if (again == rc && offset[0] >= 0) {
+            return new PlanException(rc, "the snapshot is damaged", offset[0], reason[0]);
+        }
+        return new PlanException(rc, "the snapshot is damaged: no plan could be built");
     }
 
     /** Stores a snapshot as row 1 of a new table PLANS. */

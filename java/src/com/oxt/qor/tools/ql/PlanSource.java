@@ -123,4 +123,14 @@ public final class PlanSource {
 
     /** The call-level interface's message for a handle, or null when there is none. */
     static native String lastError(int handle);
+
+    /**
+     * Makes a failed plan request again on a statement of its own, passing
+     * over rowsBefore rows first, and tells where and why the snapshot is
+     * damaged: offset[0] the byte offset (-1 when the request met no
+     * damage), reason[0] the reason. Answers the request's return code.
+     */
+    static native int diagnose(int connection, byte[] query, byte[] selectList,
+                               int conversionMemory, int rowsBefore, long[] offset,
+                               String[] reason);
 }

@@ -110,26 +110,30 @@ final class PlanSourceTest {
 
     static Stream<Arguments> failures() {
         return Stream.of(
-            Arguments.of("no row", ROW_QUERY + "99", 100, "the query selects no row (rc 100)"),
+            Arguments.of("no row", ROW_QUERY + "99", 100, "the query selects no row (rc 100)", -1L),
             Arguments.of("a null snapshot", "SELECT NULL FROM plans WHERE id = 1", -1,
-                         "the selected snapshot is null (rc -1)"),
+                         "the selected snapshot is null (rc -1)", -1L),
             Arguments.of("not a large object", "SELECT id FROM plans WHERE id = 1", -1,
-                         "the query's first column is not a large object (SQL type 4) (rc -1)"),
+                         "the query's first column is not a large object (SQL type 4) (rc -1)",
+                         -1L),
             Arguments.of("an operator of unknown type", ROW_QUERY + TestPlans.UNKNOWN_OPERATOR_ROW,
-                         -1, "the snapshot is damaged: no plan could be built (rc -1)"),
+                         -1, "the snapshot is damaged at byte 139: operator record of unknown"
+                             + " type 0x0D (reading operator record 0x0D) (rc -1)", 139L),
             Arguments.of("a query that does not run", "SELECT SNAPSHOT FROM nowhere", -1,
                          "cannot run the query on database " + TestPlans.database()
-                         + ": no such table: nowhere (rc -1)"));
+                         + ": no such table: nowhere (rc -1)", -1L));
     }
 
     @ParameterizedTest(name = "{0}")
     @MethodSource("failures")
-    void failureSaysWhy(String what, String query, int rc, String message) throws Exception {
+    void failureSaysWhy(String what, String query, int rc, String message, long offset)
+            throws Exception {
         try (PlanConnection db = PlanConnection.open(TestPlans.database())) {
             PlanException e = assertThrows(PlanException.class, () -> db.plan(query));
             assertEquals(rc, e.returnCode());
             assertEquals(message, e.getMessage());
-            assertFalse(e.snapshotOffset().isPresent(), "no offset");
+            assertEquals(offset, e.snapshotOffset().orElse(-1L), "offset");
+            assertEquals(offset >= 0, e.reason().isPresent(), "reason");
             // The connection is still usable.
             assertEquals(3, db.plan(ROW_QUERY + 101).nodes().size());
         }
@@ -145,7 +149,11 @@ final class PlanSourceTest {
             PlanException e = assertThrows(PlanException.class,
                                            () -> PlanSource.fromSnapshot(bytes));
             assertEquals(-1, e.returnCode(), bytes.length + " bytes");
-            assertTrue(e.getMessage().startsWith("the snapshot is damaged"), e.getMessage());
+            assertTrue(e.getMessage().startsWith("the snapshot is damaged at byte "),
+                       e.getMessage());
+            long offset = e.snapshotOffset().orElseThrow();
+            assertTrue(offset >= 0 && offset <= bytes.length, e.getMessage());
+            assertTrue(e.reason().isPresent(), e.getMessage());
         }
     }
 
